@@ -1,0 +1,90 @@
+// Extended-precision evaluation as the x87 unit does it under control word
+// 1332h: 64-bit significand, round to nearest even, invalid operation,
+// division by zero and overflow unmasked; denormal, underflow and inexact
+// masked.
+//
+// Two back ends stand behind these free functions: the hardware x87 unit
+// (x86-64 only) and an exact software equivalent.  One is chosen at start-up
+// with select_backend(); both give bit-identical results and faults for every
+// operation but the transcendental primitives, whose last bit the hardware
+// itself does not pin down.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/errors.h"
+
+namespace velq {
+
+// IEEE 754 binary32, kept as its bit pattern so that no host rounding or
+// flush-to-zero mode can touch it.
+struct Single {
+    std::uint32_t bits = 0;
+    friend bool operator==(Single, Single) = default;
+};
+
+// The x87 80-bit format, laid out as the unit stores it (significand first,
+// then sign and 15-bit biased exponent), so the hardware back end can load it
+// with one FLD TBYTE.
+struct Extended {
+    std::uint64_t significand = 0;  // explicit integer bit in bit 63
+    std::uint16_t sign_exponent = 0;
+    friend bool operator==(Extended, Extended) = default;
+};
+
+// x87 status-word exception bits, as returned by the raw back-end operations.
+enum FaultFlag : std::uint8_t {
+    FaultInvalid = 0x01,
+    FaultDenormal = 0x02,
+    FaultZeroDivide = 0x04,
+    FaultOverflow = 0x08,
+    FaultUnderflow = 0x10,
+    FaultPrecision = 0x20,
+    FaultStack = 0x40,  // stack fault; with FaultInvalid set
+};
+
+// The program's standard control word and the one the power and logarithm
+// operations work under (overflow masked as well).
+inline constexpr std::uint16_t kControlWord = 0x1332;
+inline constexpr std::uint16_t kPowerControlWord = 0x133A;
+
+enum class ArithBackend { Hardware, Software };
+
+// True when this machine has an x87 unit the program can use.
+bool hardware_available();
+// Picks the back end for the whole run.  Hardware falls back to Software
+// where hardware_available() is false.
+void select_backend(ArithBackend backend);
+ArithBackend current_backend();
+// Puts the arithmetic unit into its start state (FNINIT, then 1332h).
+void reset_arithmetic();
+
+// Turns the fault flags of one operation into the run-time error that
+// control word 1332h makes of them (priority order: stack, invalid, zero
+// divide, overflow); returns without effect when none is unmasked.
+void check_faults(std::uint8_t flags, Location at);
+
+Extended load_single(Single value);
+Extended load_double(std::uint64_t bits);
+
+Extended add(Extended a, Extended b, Location at);
+Extended subtract(Extended a, Extended b, Location at);
+Extended multiply(Extended a, Extended b, Location at);
+Extended divide(Extended a, Extended b, Location at);
+
+// Rounds to binary32, nearest even; 2^128 or more in magnitude after
+// rounding raises error 6, tiny values become subnormal or zero silently.
+Single store_single(Extended value, Location at);
+// Rounds to binary64, nearest even, subnormal below the normal range.
+// Used by the number parser, which has already excluded overflow.
+std::uint64_t store_double(Extended value, Location at);
+
+// base ^ exponent and ln(x) through the logarithm-and-exponential path of
+// the x87 unit, with their own case tables and working control word.
+Extended power(Extended base, Extended exponent, Location at);
+Extended natural_log(Extended x, Location at);
+
+// Magnitude comparison of two finite values (sign ignored).
+bool magnitude_at_least(Extended a, Extended b);
+
+}  // namespace velq

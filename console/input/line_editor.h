@@ -1,0 +1,25 @@
+// The line entry editor: one answer typed in place after the prompt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/errors.h"
+
+namespace velq {
+
+inline constexpr int kMaxEntry = 255;
+
+struct EntryBuffer {
+    std::uint8_t text[kMaxEntry + 1] = {};  // always terminated by 0
+    int length = 0;                         // L
+    int cursor = 0;                         // P, 0..L
+    std::string str() const { return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); }
+};
+
+// Runs one entry from the current cursor to Enter.  Does not return on the
+// break key (report_break) or at the end of redirected input (error 62,
+// raised at `at`, the input statement's location).
+EntryBuffer edit_line(Location at);
+
+}  // namespace velq

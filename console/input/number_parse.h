@@ -1,0 +1,26 @@
+// Numeric text of an answer item: blanks, decimal numbers with exponents,
+// &H / &O radix numbers, type suffixes, and the conversion through Extended
+// and double to Single.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "arith/arith.h"
+
+namespace velq {
+
+struct ParsedItem {
+    Single value;
+    std::size_t position;  // just after the item (and its suffix)
+    std::uint8_t next;     // first non-blank after the item; 0 at the end
+};
+
+// Parses one item of text from start.  May raise error 6 ("Overflow") or 13
+// ("Type mismatch") through raise_runtime_error; never fails otherwise: text
+// that is no number gives 0 and is left as next.  The end of text reads as
+// the terminator 0.
+ParsedItem parse_single_item(std::string_view text, std::size_t start);
+
+}  // namespace velq

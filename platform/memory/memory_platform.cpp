@@ -1,0 +1,151 @@
+#include "platform/memory/memory_platform.h"
+
+#include <algorithm>
+
+namespace velq::platform {
+
+MemoryPlatform memory;
+
+std::string MemoryPlatform::row_text(int row) const {
+    std::string text;
+    for (int col = 1; col <= width; ++col)
+        text.push_back(static_cast<char>(cells[static_cast<std::size_t>((row - 1) * width + (col - 1))].code));
+    return text;
+}
+
+void memory_reset(int width, int height) {
+    memory = MemoryPlatform{};
+    memory.width = width;
+    memory.height = height;
+    memory.cells.assign(static_cast<std::size_t>(width * height), MemoryCell{});
+}
+
+void memory_type(const std::string& text) {
+    for (unsigned char c : text) memory.keys.push_back({KeyName::Character, c});
+}
+
+void system_open() {
+    if (memory.cells.empty()) memory_reset();
+}
+
+bool stdin_is_console() { return memory.stdin_console; }
+bool stdout_is_console() { return memory.stdout_console; }
+
+void stdout_write(const std::uint8_t* bytes, std::size_t count) {
+    memory.stdout_bytes.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+namespace {
+
+void teletype_new_line() {
+    if (memory.cursor_row < memory.height) {
+        ++memory.cursor_row;
+        return;
+    }
+    // The teletype scrolls the whole screen, label row included.
+    std::move(memory.cells.begin() + memory.width, memory.cells.end(), memory.cells.begin());
+    std::fill(memory.cells.end() - memory.width, memory.cells.end(), MemoryCell{});
+}
+
+}  // namespace
+
+void console_output(const std::uint8_t* bytes, std::size_t count) {
+    if (!memory.stdout_console) {
+        stdout_write(bytes, count);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t c = bytes[i];
+        switch (c) {
+            case 7: ++memory.bells; break;
+            case 8: if (memory.cursor_col > 1) --memory.cursor_col; break;
+            case 10: teletype_new_line(); break;
+            case 13: memory.cursor_col = 1; break;
+            default:
+                memory.cell(memory.cursor_row, memory.cursor_col) = {c, 0x07};
+                if (++memory.cursor_col > memory.width) {
+                    memory.cursor_col = 1;
+                    teletype_new_line();
+                }
+        }
+    }
+}
+
+int stdin_read_byte() {
+    if (memory.stdin_pos >= memory.stdin_bytes.size()) return -1;
+    return static_cast<unsigned char>(memory.stdin_bytes[memory.stdin_pos++]);
+}
+
+void pause_briefly() {}
+
+void process_exit(int status) { throw ProcessExit{status}; }
+
+DisplaySize display_size() { return {memory.width, memory.height}; }
+
+void display_start_cursor(int& row, int& col) {
+    row = memory.cursor_row;
+    col = memory.cursor_col;
+}
+
+void display_write(int row, int col, const std::uint8_t* codes, int count, std::uint8_t attr) {
+    for (int i = 0; i < count; ++i) memory.cell(row, col + i) = {codes[i], attr};
+}
+
+void display_fill(int row, int col, int count, std::uint8_t code, std::uint8_t attr) {
+    for (int i = 0; i < count; ++i) memory.cell(row, col + i) = {code, attr};
+}
+
+void display_scroll_up(int top, int bottom, std::uint8_t attr) {
+    for (int row = top; row < bottom; ++row)
+        for (int col = 1; col <= memory.width; ++col) memory.cell(row, col) = memory.cell(row + 1, col);
+    display_fill(bottom, 1, memory.width, ' ', attr);
+}
+
+void display_move_cursor(int row, int col) {
+    memory.cursor_row = row;
+    memory.cursor_col = col;
+}
+
+void display_cursor_position(int& row, int& col) {
+    row = memory.cursor_row;
+    col = memory.cursor_col;
+}
+
+void display_set_cursor(CursorShape shape) { memory.cursor_shape = shape; }
+
+void display_flush() {}
+
+void display_restore() { ++memory.restores; }
+
+bool keyboard_key_waiting() {
+    if (memory.keys.empty()) return false;
+    if (memory.keys.front().name == kKeyPause.name && memory.keys.front().code == kKeyPause.code) {
+        memory.keys.pop_front();
+        return false;
+    }
+    return true;
+}
+
+KeyPress keyboard_read() {
+    while (!memory.keys.empty()) {
+        const KeyPress key = memory.keys.front();
+        memory.keys.pop_front();
+        if (key.name == kKeyPause.name && key.code == kKeyPause.code) continue;
+        return key;
+    }
+    // A script that runs out is a test fault; end the run as a hang-up would.
+    return {KeyName::EndOfInput, 0};
+}
+
+void keyboard_discard_typeahead() {
+    // Keys up to the next pause were typed ahead; the ones after it come
+    // later.
+    ++memory.discards;
+    while (!memory.keys.empty()) {
+        const KeyPress key = memory.keys.front();
+        memory.keys.pop_front();
+        if (key.name == kKeyPause.name && key.code == kKeyPause.code) break;
+    }
+}
+
+}  // namespace velq::platform
