@@ -129,17 +129,24 @@ KeyPress map_csi(const std::string& params, const std::string& intermediates, in
     const int first = p[0];
     const Mods mods = mods_from_param(p.size() > 1 ? p[1] : 1);
     int fn = 0;
+    // rxvt marks its modified keys by the final byte instead.
+    Mods rxvt;
+    rxvt.ctrl = final_byte == '^' || final_byte == '@';
+    rxvt.shift = final_byte == '$' || final_byte == '@';
     switch (final_byte) {
-        case '~': return apply_mods(tilde_key(first, fn), fn, mods);
-        case '^': { Mods m; m.ctrl = true; return apply_mods(tilde_key(first, fn), fn, m); }
-        case '$': { Mods m; m.shift = true; return apply_mods(tilde_key(first, fn), fn, m); }
-        case '@': { Mods m; m.shift = m.ctrl = true; return apply_mods(tilde_key(first, fn), fn, m); }
+        case '~': case '^': case '$': case '@': {
+            const Base base = tilde_key(first, fn);
+            return apply_mods(base, fn, final_byte == '~' ? mods : rxvt);
+        }
         case 'Z': return kBell;  // Shift-Tab
         case 'a': case 'b': case 'c': case 'd': {  // rxvt's Shift-arrows
-            const Base b = letter_key(final_byte - 'a' + 'A', fn);
-            return apply_mods(b, fn, Mods{});
+            const Base base = letter_key(final_byte - 'a' + 'A', fn);
+            return apply_mods(base, fn, Mods{});
         }
-        default: return apply_mods(letter_key(final_byte, fn), fn, mods);
+        default: {
+            const Base base = letter_key(final_byte, fn);
+            return apply_mods(base, fn, mods);
+        }
     }
 }
 
@@ -154,7 +161,8 @@ KeyPress map_ss3(const std::string& params, int final_byte) {
         case 'a': case 'b': case 'c': case 'd': {
             Mods m;
             m.ctrl = true;
-            return apply_mods(letter_key(final_byte - 'a' + 'A', fn), fn, m);
+            const Base base = letter_key(final_byte - 'a' + 'A', fn);
+            return apply_mods(base, fn, m);
         }
         case 'M': return key(KeyName::Character, 13);  // keypad Enter
         case 'j': return key(KeyName::Character, '*');
@@ -167,7 +175,10 @@ KeyPress map_ss3(const std::string& params, int final_byte) {
         default:
             if (final_byte >= 'p' && final_byte <= 'y')
                 return key(KeyName::Character, static_cast<std::uint8_t>('0' + (final_byte - 'p')));
-            return apply_mods(letter_key(final_byte, fn), fn, mods_from_param(mod));
+            {
+                const Base base = letter_key(final_byte, fn);
+                return apply_mods(base, fn, mods_from_param(mod));
+            }
     }
 }
 
