@@ -17,6 +17,11 @@ struct EntryBuffer {
     std::string str() const { return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); }
 };
 
+// How often the editor has redrawn the entry since the start of the run (a
+// redraw writes the text from one index to its end).  Typed characters are
+// applied in runs so that a burst costs one redraw per run.
+extern long entry_redraws;
+
 // Runs one entry from the current cursor to Enter.  Does not return on the
 // break key (report_break) or at the end of redirected input (error 62,
 // raised at `at`, the input statement's location).

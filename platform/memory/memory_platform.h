@@ -43,6 +43,9 @@ struct MemoryPlatform {
     int bells = 0;                  // BEL codes that reached the console
     int restores = 0;               // display_restore() calls
     int discards = 0;               // keyboard_discard_typeahead() calls
+    int display_writes = 0;         // display_write() and display_fill() calls
+    int scrolls = 0;                // display_scroll_up() calls
+    int bad_calls = 0;              // display calls outside the screen (ignored)
 
     MemoryCell& cell(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * width + (col - 1))]; }
     // The text of one row, trailing blanks kept.
