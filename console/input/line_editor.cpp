@@ -17,6 +17,7 @@
 namespace velq {
 
 long entry_redraws = 0;
+EntryWaitHook entry_wait_hook = nullptr;
 
 namespace {
 
@@ -354,6 +355,7 @@ EntryBuffer edit_line(Location at) {
 
         if (editor.echo)
             show_cursor(editor.insert ? platform::CursorShape::HalfBlock : platform::CursorShape::Underline);
+        if (entry_wait_hook != nullptr) entry_wait_hook(editor.entry, editor.insert, editor.run_length);
         EditKey key;
         if (from_keyboard) {
             key = translate(platform::keyboard_read(), true);

@@ -149,6 +149,7 @@ bool keyboard_key_waiting() {
 }
 
 KeyPress keyboard_read() {
+    memory.waits.push_back({memory.cursor_row, memory.cursor_col, memory.cursor_shape});
     while (!memory.keys.empty()) {
         const KeyPress key = memory.keys.front();
         memory.keys.pop_front();
