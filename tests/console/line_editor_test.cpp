@@ -351,6 +351,7 @@ struct Watch {
     int start_row, start_col;
     int scrolls_at_start;
     long checked = 0;
+    long full = 0;  // waits with a full entry
     std::string failure;
 };
 Watch* watch = nullptr;
@@ -359,27 +360,28 @@ void check_at_wait(const EntryBuffer& entry, bool insert, int pending) {
     Watch& w = *watch;
     ++w.checked;
     if (!w.failure.empty()) return;
-    std::ostringstream why;
-    if (entry.length < 0 || entry.length > kMaxEntry) why << "L = " << entry.length;
-    if (entry.cursor < 0 || entry.cursor > entry.length) why << "P = " << entry.cursor << " L = " << entry.length;
-    if (entry.text[entry.length] != 0) why << "no terminator";
     (void)pending;  // typed-ahead characters are not shown yet, nor in the text
+    auto fail = [&](const std::string& why) { w.failure = why + " (L = " + std::to_string(entry.length) +
+                                                          ", P = " + std::to_string(entry.cursor) + ")"; };
+    if (entry.length < 0 || entry.length > kMaxEntry) return fail("length out of range");
+    if (entry.cursor < 0 || entry.cursor > entry.length) return fail("cursor out of range");
+    if (entry.text[entry.length] != 0) return fail("no terminator");
+    if (entry.length == kMaxEntry) ++w.full;
     // The entry start moves up with every scroll since the entry began.
     const int start = (w.start_row - 1 - (memory.scrolls - w.scrolls_at_start)) * 80 + (w.start_col - 1);
-    for (int i = 0; i < kMaxEntry && why.str().empty(); ++i) {
+    for (int i = 0; i < kMaxEntry; ++i) {
         const int cell = start + i;
         if (cell < 0) continue;
         if (cell / 80 + 1 > 24) break;
         const std::uint8_t want = i < entry.length ? entry.text[i] : ' ';
-        const std::uint8_t got = memory.cell(cell / 80 + 1, cell % 80 + 1).code;
-        if (got != want) why << "cell " << i << " shows " << int(got) << ", text has " << int(want);
+        const std::uint8_t got = memory.cells[static_cast<std::size_t>(cell)].code;
+        if (got != want) return fail("cell " + std::to_string(i) + " shows " + std::to_string(got));
     }
     const int cursor = start + entry.cursor;
-    if (why.str().empty() && (memory.cursor_row != cursor / 80 + 1 || memory.cursor_col != cursor % 80 + 1))
-        why << "cursor at " << memory.cursor_row << "," << memory.cursor_col << " for P = " << entry.cursor;
+    if (memory.cursor_row != cursor / 80 + 1 || memory.cursor_col != cursor % 80 + 1)
+        return fail("cursor at " + std::to_string(memory.cursor_row) + "," + std::to_string(memory.cursor_col));
     const auto shape = insert ? platform::CursorShape::HalfBlock : platform::CursorShape::Underline;
-    if (why.str().empty() && memory.cursor_shape != shape) why << "cursor shape";
-    w.failure = why.str();
+    if (memory.cursor_shape != shape) return fail("cursor shape");
 }
 
 KeyPress random_key(std::mt19937& rng) {
@@ -416,10 +418,12 @@ TEST(LineEditor, RandomKeysKeepTheBufferAndTheScreenInStep) {
         w.start_col = col0;
         w.scrolls_at_start = memory.scrolls;
         Keys keys;
-        const int length = 1 + static_cast<int>(rng() % 40);
+        // Short sequences mostly; a burst of typed-ahead characters now and
+        // then takes the entry to its limit.
+        const int length = 1 + static_cast<int>(rng() % 16);
         for (int k = 0; k < length; ++k) {
-            if (rng() % 8 == 0) {
-                const int burst = 1 + static_cast<int>(rng() % 120);
+            if (rng() % 12 == 0) {
+                const int burst = 1 + static_cast<int>(rng() % 100);
                 for (int b = 0; b < burst; ++b) keys.code(static_cast<std::uint8_t>('A' + rng() % 26));
             } else {
                 keys.keys.push_back(random_key(rng));
@@ -436,6 +440,8 @@ TEST(LineEditor, RandomKeysKeepTheBufferAndTheScreenInStep) {
     watch = nullptr;
     EXPECT_EQ(w.failure, "");
     EXPECT_GT(w.checked, kSequences);
+    EXPECT_GT(w.full, 100) << "the limit was seldom reached";
+    std::printf("%ld waits checked, %ld with a full entry\n", w.checked, w.full);
 }
 
 // ------------------------------------------------------------ recorded runs
