@@ -1,10 +1,206 @@
+// The loaded-dipole coil formula, assignment by assignment, and the fixed
+// dialogue that interleaves it with the questions and results.
+//
+// Every assignment is evaluated in extended precision, left operand before
+// right, and rounded to a Single only when it is stored; the next assignment
+// reads the stored Single.  Evaluating the whole formula in one go, or in
+// higher precision, changes the last printed digits.
 #include "calc/dipole.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/input/input_statement.h"
+#include "console/output/text_screen.h"
+#include "runtime/errors.h"
+#include "runtime/runtime.h"
+
 namespace velq {
+
 DipoleVariables dipole;
-void compute_half_wave(DipoleVariables&) {}
-void compute_overall_length(DipoleVariables&) {}
-void compute_coil_distance(DipoleVariables&) {}
-void compute_coil_inductance(DipoleVariables&) {}
-Single compute_coil_reactance(const DipoleVariables&) { return {}; }
-void run_dipole_dialogue() { for (;;) {} }
+
+namespace {
+
+// The constants as the program holds them: the Single nearest each written
+// number.  0.01, 3.14159 and 6.284 are not exactly what they say, and the
+// arithmetic uses the Single's exact value.
+constexpr Single k468{0x43EA0000};
+constexpr Single kHundredth{0x3C23D70A};        // 0.01 = 5368709 / 2^29
+constexpr Single kTwo{0x40000000};
+constexpr Single k234{0x436A0000};
+constexpr Single kInductanceNumerator{0x4665C788};  // 14705.8828125, nearest 10^6 / 68
+constexpr Single kPi{0x40490FD0};              // 3.14159, not the Single nearest pi
+constexpr Single k24{0x41C00000};
+constexpr Single kOne{0x3F800000};
+constexpr Single kTwoPi{0x40C91687};           // 6.284
+
+// Where each operation that can fail sits in the program's code: the offset
+// just after it (after the call, for the power, the logarithm and the input
+// statement).  The error report shows it, so every failing operation has an
+// offset of its own.
+namespace at {
+constexpr Location frequency_input{0x0055};
+constexpr Location diameter_input{0x0067};
+constexpr Location a1_divide{0x0073}, a1_store{0x0077};
+constexpr Location length_input{0x00B2};
+constexpr Location a2_multiply1{0x00C1}, a2_multiply2{0x00C5}, a2_store{0x00C9};
+constexpr Location placement_input{0x0109};
+constexpr Location a3_multiply1{0x0118}, a3_multiply2{0x011C}, a3_divide{0x0120}, a3_store{0x0124};
+constexpr Location a4_divide{0x015F}, a4_subtract{0x0163}, a4_store{0x0167};
+constexpr Location a5_divide{0x0173}, a5_subtract{0x0177}, a5_store{0x017B};
+constexpr Location a6_power1{0x018C}, a6_power2{0x019A}, a6_multiply{0x019C}, a6_divide{0x01A0},
+    a6_store{0x01A4};
+constexpr Location a7_multiply{0x01B0}, a7_divide1{0x01B4}, a7_log{0x01B9}, a7_subtract{0x01BD},
+    a7_divide2{0x01C1}, a7_store{0x01C5};
+constexpr Location a8_multiply{0x01D5}, a8_divide{0x01D9}, a8_subtract1{0x01DD}, a8_power{0x01E2},
+    a8_subtract2{0x01E6}, a8_store{0x01EA};
+constexpr Location a9_multiply{0x01F6}, a9_divide1{0x01FA}, a9_log{0x01FF}, a9_subtract{0x0203},
+    a9_divide2{0x0207}, a9_store{0x020B};
+constexpr Location a10_multiply{0x021B}, a10_divide{0x021F}, a10_power{0x0224}, a10_subtract{0x0228},
+    a10_store{0x022C};
+constexpr Location a11_multiply1{0x0238}, a11_multiply2{0x0240}, a11_subtract{0x0244},
+    a11_multiply3{0x0248}, a11_store{0x024C};
+constexpr Location a12_multiply1{0x02A1}, a12_multiply2{0x02A5}, a12_store{0x02A9};
+}  // namespace at
+
+Extended ld(Single value) { return load_single(value); }
+
+// x ^ 2: the exponent is made ready before the base is evaluated, and the
+// square goes through the logarithm and exponential like any power.
+Extended squared(Extended base, Location where) { return power(base, ld(kTwo), where); }
+
+// (ln((24 * span) / diameter) - 1) / span, the logarithmic term of a span.
+Single log_term(Single span, Single diameter, Location multiply_at, Location divide_at,
+                Location log_at, Location subtract_at, Location divide2_at, Location store_at) {
+    Extended x = multiply(ld(k24), ld(span), multiply_at);
+    x = divide(x, ld(diameter), divide_at);
+    x = natural_log(x, log_at);
+    x = subtract(x, ld(kOne), subtract_at);
+    x = divide(x, ld(span), divide2_at);
+    return store_single(x, store_at);
+}
+
+}  // namespace
+
+void compute_half_wave(DipoleVariables& v) {
+    v.half_wave_feet = store_single(divide(ld(k468), ld(v.frequency_mhz), at::a1_divide), at::a1_store);
+}
+
+void compute_overall_length(DipoleVariables& v) {
+    Extended x = multiply(ld(v.length_percent), ld(kHundredth), at::a2_multiply1);
+    x = multiply(x, ld(v.half_wave_feet), at::a2_multiply2);
+    v.overall_feet = store_single(x, at::a2_store);
+}
+
+void compute_coil_distance(DipoleVariables& v) {
+    Extended x = multiply(ld(v.placement_percent), ld(kHundredth), at::a3_multiply1);
+    x = multiply(x, ld(v.overall_feet), at::a3_multiply2);
+    x = divide(x, ld(kTwo), at::a3_divide);
+    v.coil_distance_feet = store_single(x, at::a3_store);
+}
+
+void compute_coil_inductance(DipoleVariables& v) {
+    // A4: the inner span, from the coil to a quarter wave.
+    Extended x = divide(ld(k234), ld(v.frequency_mhz), at::a4_divide);
+    x = subtract(x, ld(v.coil_distance_feet), at::a4_subtract);
+    v.inner_span_feet = store_single(x, at::a4_store);
+
+    // A5: the outer span, the wire beyond each coil.
+    x = divide(ld(v.overall_feet), ld(kTwo), at::a5_divide);
+    x = subtract(x, ld(v.coil_distance_feet), at::a5_subtract);
+    v.outer_span_feet = store_single(x, at::a5_store);
+
+    // A6: both powers first, the frequency's before pi's.
+    const Extended frequency_squared = squared(ld(v.frequency_mhz), at::a6_power1);
+    const Extended pi_squared = squared(ld(kPi), at::a6_power2);
+    x = multiply(frequency_squared, pi_squared, at::a6_multiply);
+    x = divide(ld(kInductanceNumerator), x, at::a6_divide);
+    v.inductance_scale = store_single(x, at::a6_store);
+
+    // A7
+    v.inner_log_term = log_term(v.inner_span_feet, v.diameter_inch, at::a7_multiply, at::a7_divide1,
+                                at::a7_log, at::a7_subtract, at::a7_divide2, at::a7_store);
+
+    // A8: ((1 - f * X / 234) ^ 2) - 1
+    x = multiply(ld(v.frequency_mhz), ld(v.coil_distance_feet), at::a8_multiply);
+    x = divide(x, ld(k234), at::a8_divide);
+    x = subtract(ld(kOne), x, at::a8_subtract1);
+    x = squared(x, at::a8_power);
+    x = subtract(x, ld(kOne), at::a8_subtract2);
+    v.inner_wave_term = store_single(x, at::a8_store);
+
+    // A9
+    v.outer_log_term = log_term(v.outer_span_feet, v.diameter_inch, at::a9_multiply, at::a9_divide1,
+                                at::a9_log, at::a9_subtract, at::a9_divide2, at::a9_store);
+
+    // A10: (((outer * f) / 234) ^ 2) - 1
+    x = multiply(ld(v.outer_span_feet), ld(v.frequency_mhz), at::a10_multiply);
+    x = divide(x, ld(k234), at::a10_divide);
+    x = squared(x, at::a10_power);
+    x = subtract(x, ld(kOne), at::a10_subtract);
+    v.outer_wave_term = store_single(x, at::a10_store);
+
+    // A11
+    const Extended inner = multiply(ld(v.inner_log_term), ld(v.inner_wave_term), at::a11_multiply1);
+    const Extended outer = multiply(ld(v.outer_log_term), ld(v.outer_wave_term), at::a11_multiply2);
+    x = subtract(inner, outer, at::a11_subtract);
+    x = multiply(x, ld(v.inductance_scale), at::a11_multiply3);
+    v.coil_inductance_uh = store_single(x, at::a11_store);
+}
+
+Single compute_coil_reactance(const DipoleVariables& v) {
+    Extended x = multiply(ld(kTwoPi), ld(v.frequency_mhz), at::a12_multiply1);
+    x = multiply(x, ld(v.coil_inductance_uh), at::a12_multiply2);
+    return store_single(x, at::a12_store);
+}
+
+namespace {
+
+void ask(std::string_view prompt, Single& target, Location where) {
+    static constexpr std::array<std::uint8_t, 1> kOneSingle{kTypeSingle};
+    const InputDescriptor descriptor{prompt, 2, NoQuestionMark, kOneSingle};
+    Single* const targets[] = {&target};
+    input_statement(descriptor, targets, where);
+}
+
+void print_result(std::string_view label, Single value) {
+    print_text(label, Ending::Stay);
+    print_number(value, Ending::EndOfLine);
+}
+
+void print_empty_line() { print_text("", Ending::EndOfLine); }
+
+}  // namespace
+
+void run_dipole_dialogue() {
+    clear_screen();
+    set_key_line(false);
+    print_text("Program calculates the VELQ equation on p 6-28 of The ZUFA Antenna Book.", Ending::EndOfLine);
+    reset_variables();
+    print_empty_line();
+    ask("Frequency (Mhz): ", dipole.frequency_mhz, at::frequency_input);
+    ask("Element diameter (decimal inch): ", dipole.diameter_inch, at::diameter_input);
+    compute_half_wave(dipole);
+    print_empty_line();
+    print_result("For reference, typical halfwave length, feet: ", dipole.half_wave_feet);
+    ask("Antenna length, percentage of half wave: ", dipole.length_percent, at::length_input);
+    compute_overall_length(dipole);
+    print_result("Overall length of shortened dipole, feet: ", dipole.overall_feet);
+    print_empty_line();
+    ask("Placement of two coils along dipole, in percent: ", dipole.placement_percent, at::placement_input);
+    compute_coil_distance(dipole);
+    print_result("Distance in feet from center for each coil: ", dipole.coil_distance_feet);
+    compute_coil_inductance(dipole);
+    print_empty_line();
+    print_result("Coil inductance, uH: ", dipole.coil_inductance_uh);
+    // The reactance is computed only once its label is out, so an overflow
+    // is reported after the label.
+    print_text("Coil reactance, ohms: ", Ending::Stay);
+    print_number(compute_coil_reactance(dipole), Ending::EndOfLine);
+    print_empty_line();
+    current_error = 0;
+    end_run(0);
+}
+
 }  // namespace velq

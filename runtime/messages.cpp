@@ -1,0 +1,153 @@
+// The message store: every text the run-time can show, as one block of
+// records in ascending order of number.  The block's layout (tag, 16-bit
+// little-endian number, text, NUL, FFFFh after the last record) is built at
+// compile time from the table below, and message_text reads the block, so
+// the table is the only place a text is written down.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/errors.h"
+
+namespace velq {
+namespace {
+
+struct MessageRecord {
+    ErrorNumber number;
+    std::string_view text;
+};
+
+constexpr MessageRecord kRecords[] = {
+    {0x1002, "Syntax error"},
+    {0x1003, "RETURN without GOSUB"},
+    {0x1004, "Out of DATA"},
+    {0x1005, "Illegal function call"},
+    {0x1006, "Overflow"},
+    {0x1007, "Out of memory"},
+    {0x1009, "Subscript out of range"},
+    {0x100A, "Duplicate definition"},
+    {0x100B, "Division by zero"},
+    {0x100D, "Type mismatch"},
+    {0x100E, "Out of string space"},
+    {0x1010, "String formula too complex"},
+    {0x1013, "No RESUME"},
+    {0x1014, "RESUME without error"},
+    {0x1018, "Device timeout"},
+    {0x1019, "Device fault"},
+    {0x101B, "Out of paper"},
+    {0x1027, "CASE ELSE expected"},
+    {0x1028, "Variable required"},
+    {0x1032, "FIELD overflow"},
+    {0x1033, "Internal error"},
+    {0x1034, "Bad file name or number"},
+    {0x1035, "File not found"},
+    {0x1036, "Bad file mode"},
+    {0x1037, "File already open"},
+    {0x1038, "FIELD statement active"},
+    {0x1039, "Device I/O error"},
+    {0x103A, "File already exists"},
+    {0x103B, "Bad record length"},
+    {0x103D, "Disk full"},
+    {0x103E, "Input past end of file"},
+    {0x103F, "Bad record number"},
+    {0x1040, "Bad file name"},
+    {0x1043, "Too many files"},
+    {0x1044, "Device unavailable"},
+    {0x1045, "Communication-buffer overflow"},
+    {0x1046, "Permission denied"},
+    {0x1047, "Disk not ready"},
+    {0x1048, "Disk-media error"},
+    {0x1049, "Advanced feature unavailable"},
+    {0x104A, "Rename across disks"},
+    {0x104B, "Path/File access error"},
+    {0x104C, "Path not found"},
+    {0x10FF, "Unprintable error"},
+    {0x8000, "Redo from start"},
+    {0x8001, "Bytes free\r"},
+    {0x8006, "Random-number seed (-32768 to 32767)"},
+    {0x8007, "Hit any key to return to system"},
+    {0x8008, " in "},
+    {0x8009, " of "},
+    {0x800A, "line "},
+    {0x800B, "module "},
+    {0x800C, " at address "},
+    {0x800D, "*Break*"},
+    {0x9000, "String space corrupt"},
+    {0x9005, "Error in EXE file"},
+    {0x9006, "STOP"},
+    {0x9007, "Out of stack space"},
+    {0x9400, "No line number in "},
+    {0x9800, "Requires DOS 2.10 or later"},
+    {0x9801, "Error during run-time initialization"},
+    {0x9802, "Out of memory"},
+    {0x9803, "DOS memory-arena error"},
+    {0x9804, "Far heap corrupt"},
+    {0x9A00, "R6000\r\n- stack overflow\r\n"},
+    {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
+    {0x9A03, "R6003\r\n- integer divide by 0\r\n"},
+    {0x9A08, "R6008\r\n- not enough space for arguments\r\n"},
+    {0x9A09, "R6009\r\n- not enough space for environment\r\n"},
+    {0x9A0C, "R6012\r\n- illegal near pointer use\r\n"},
+    {0x9A0D, "R6013\r\n- illegal far pointer use\r\n"},
+    {0x9A0E, "R6014\r\n- control-BREAK encountered\r\n"},
+    {0x9A0F, "R6015\r\n- unexpected interrupt\r\n"},
+    {0x9AFF, "\r\nrun-time error "},
+};
+
+constexpr std::string_view kTag = "<<FMSG>>";
+constexpr ErrorNumber kEndOfStore = 0xFFFF;
+
+constexpr std::size_t store_size() {
+    std::size_t size = kTag.size() + 2;
+    for (const MessageRecord& record : kRecords) size += 2 + record.text.size() + 1;
+    return size;
+}
+
+constexpr auto build_store() {
+    std::array<char, store_size()> block{};
+    std::size_t at = 0;
+    auto put_number = [&](ErrorNumber number) {
+        block[at++] = static_cast<char>(number & 0xFF);
+        block[at++] = static_cast<char>(number >> 8);
+    };
+    for (char c : kTag) block[at++] = c;
+    for (const MessageRecord& record : kRecords) {
+        put_number(record.number);
+        for (char c : record.text) block[at++] = c;
+        block[at++] = '\0';
+    }
+    put_number(kEndOfStore);
+    return block;
+}
+
+constexpr bool records_ascending() {
+    for (std::size_t i = 1; i < std::size(kRecords); ++i)
+        if (kRecords[i - 1].number >= kRecords[i].number) return false;
+    return true;
+}
+static_assert(std::size(kRecords) == 74, "the store holds 74 records");
+static_assert(records_ascending(), "the store is searched in ascending order");
+
+constexpr auto kMessageStore = build_store();
+
+}  // namespace
+
+std::optional<std::string_view> message_text(ErrorNumber number) {
+    if (number < 0x100) number = static_cast<ErrorNumber>(0x1000 + number);
+    std::size_t at = kTag.size();
+    for (;;) {
+        const auto low = static_cast<unsigned char>(kMessageStore[at]);
+        const auto high = static_cast<unsigned char>(kMessageStore[at + 1]);
+        const auto record = static_cast<ErrorNumber>(low | (high << 8));
+        at += 2;
+        if (record == kEndOfStore) return std::nullopt;
+        std::size_t end = at;
+        while (kMessageStore[end] != '\0') ++end;
+        const std::string_view text(&kMessageStore[at], end - at);
+        if (record == number) return text;
+        at += text.size() + 1;
+    }
+}
+
+}  // namespace velq
