@@ -30,7 +30,12 @@ int on_settermprop(VTermProp prop, VTermValue* val, void* user) {
     return 1;
 }
 
-const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, on_settermprop, nullptr, nullptr, nullptr, nullptr};
+int on_bell(void* user) {
+    ++static_cast<PtyTerminal*>(user)->bells;
+    return 1;
+}
+
+const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, on_settermprop, on_bell, nullptr, nullptr, nullptr};
 
 void answer_terminal(PtyTerminal& t) {
     char buf[256];

@@ -30,6 +30,7 @@ struct PtyTerminal {
     bool cursor_visible = true;
     int cursor_shape = 1;     // VTERM_PROP_CURSORSHAPE_*
     bool cursor_blink = false;
+    int bells = 0;
     std::string stty_at_start;      // the modes before the program ran
     std::size_t bytes_written = 0;  // everything the program wrote
     bool exited = false;
