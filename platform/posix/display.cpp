@@ -8,8 +8,11 @@
 // sent at once (in order with everything else in the buffer) and applied to
 // both copies, so pending differences survive them.  The console's cursor
 // is a recorded position; the terminal's real cursor goes wherever drawing
-// takes it, hidden, and is put on the console's cursor only when the cursor
-// is shown, when the display is given back, and for teletype output.
+// takes it and is put on the console's cursor only when the cursor is
+// shown, when the display is given back, and for teletype output.  Showing
+// and hiding are sent at a flush, and the cursor is hidden while an update
+// covers more than one row; a small change (the echo of a key) goes out
+// with the cursor on, in the one write that also puts it back in place.
 //
 // Everything this file may send to the terminal.  Where the terminal's
 // description (terminfo) has the capability its string is used, with any
@@ -29,6 +32,8 @@
 //   sgr0   normal video (attribute 7)              [CSI m]
 //   civis  hide the cursor                         [CSI ? 25 l]
 //   cnorm  show the cursor in its normal form      [CSI ? 25 h]
+//   CSI ? 25 h  show it again after a civis that is exactly CSI ? 25 l, so
+//          that the shape set before stays (cnorm may reset it)
 //   bel    the bell, for BEL in console output     [BEL]
 //   rmam / smam   autowrap off at the first output and back on when the
 //          display is given back; only on a terminal that would scroll
@@ -78,6 +83,10 @@ constexpr Cell kUnknown{0, 0xFF};  // in `have`: we do not know what is shown
 
 struct Caps {
     std::string cup, csr, ind, clear, el, rev, sgr0, civis, cnorm, bel;
+    // Showing the cursor again after civis: plain DECTCEM when civis is
+    // plain DECTCEM (the shape then stays as it was), cnorm otherwise.
+    std::string show;
+    bool show_keeps_shape = false;
     std::string shape_underline, shape_half, shape_reset;
     std::string wrap_off, wrap_on;
     bool skip_last_cell = false;  // the last cell would scroll the screen
@@ -291,7 +300,6 @@ void emit_row(int row) {
     }
     if (first == 0) return;
     start();
-    hide_real_cursor();
     // A blank tail is cleared with one el instead of blanks.
     int tail = d.width + 1;
     if (!d.caps.el.empty()) {
@@ -328,6 +336,17 @@ void emit_diff() {
         std::fill(d.have.begin(), d.have.end(), kBlank);
         d.real_row = d.real_col = 1;
     }
+    // A change within one row goes out with the cursor left on: it is a
+    // single write, so the terminal shows no cursor wandering over it, and
+    // an echoed key costs its glyph alone.  Anything larger hides it.
+    int rows_changed = 0;
+    for (int row = 1; row <= d.height && rows_changed < 2; ++row)
+        for (int col = 1; col <= d.width; ++col)
+            if (changed(row, col)) {
+                ++rows_changed;
+                break;
+            }
+    if (rows_changed > 1) hide_real_cursor();
     for (int row = 1; row <= d.height; ++row) emit_row(row);
 }
 
@@ -400,6 +419,8 @@ void display_open(int fd, bool utf8) {
         c.civis = cap_or("civis", "\x1B[?25l", loaded);
         c.cnorm = cap_or("cnorm", "\x1B[?25h", loaded);
         c.bel = cap_or("bel", "\a", loaded);
+        c.show_keeps_shape = c.civis == "\x1B[?25l";
+        c.show = c.show_keeps_shape ? std::string{"\x1B[?25h"} : c.cnorm;
         if (starts_with(std::getenv("TERM"), "linux")) {
             c.shape_underline = "\x1B[?2c";
             c.shape_half = "\x1B[?4c";
@@ -431,6 +452,10 @@ void display_open(int fd, bool utf8) {
     const auto cells = static_cast<std::size_t>(d.width * d.height);
     d.want.assign(cells, kBlank);
     d.have.assign(cells, kUnknown);
+    // A terminal is taken to have no scroll region set when we start.
+    d.region_full = true;
+    d.region_top = 1;
+    d.region_bottom = d.height;
     d.start_row = d.height;
     d.start_col = 1;
     d.cursor_row = d.start_row;
@@ -548,11 +573,9 @@ void display_cursor_position(int& row, int& col) {
 }
 
 void display_set_cursor(CursorShape shape) {
+    // Sent at the next flush: the cursor hidden and shown again between
+    // two waits for a key never reaches the terminal.
     d.shape = shape;
-    if (shape == CursorShape::Hidden && d.addressable && d.real_visible != 0) {
-        posix::start();
-        posix::hide_real_cursor();
-    }
 }
 
 void display_flush() {
@@ -566,10 +589,10 @@ void display_flush() {
         posix::start();
         posix::move_to(std::clamp(d.cursor_row, 1, d.height), std::clamp(d.cursor_col, 1, d.width));
         if (d.real_visible != 1) {
-            // cnorm may reset the shape (the Linux console's does).
-            d.out += d.caps.cnorm;
+            d.out += d.caps.show;
             d.real_visible = 1;
-            d.real_shape = -1;
+            // cnorm may reset the shape (the Linux console's does).
+            if (!d.caps.show_keeps_shape) d.real_shape = -1;
         }
         if (d.real_shape != static_cast<int>(d.shape)) {
             d.out += posix::shape_string(d.shape);

@@ -174,7 +174,9 @@ bool keyboard_key_waiting() {
 
 KeyPress keyboard_read() {
     using namespace posix;
-    display_flush();
+    // With a key already typed there is no wait, and nothing needs to be
+    // shown before it is read: a burst of keys is drawn once, at its end.
+    if (!keyboard_key_waiting()) display_flush();
     if (!keyboard_active) return {KeyName::EndOfInput, 0};
     return decode_key(decoder, read_byte, nullptr);
 }

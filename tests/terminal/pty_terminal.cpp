@@ -53,6 +53,7 @@ bool read_some(PtyTerminal& t, int wait_ms) {
     const ssize_t n = read(t.master, buf, sizeof buf);
     if (n <= 0) return false;
     t.bytes_written += static_cast<std::size_t>(n);
+    t.output.append(buf, static_cast<std::size_t>(n));
     vterm_input_write(t.vt, buf, static_cast<std::size_t>(n));
     answer_terminal(t);
     return true;

@@ -33,6 +33,7 @@ struct PtyTerminal {
     int bells = 0;
     std::string stty_at_start;      // the modes before the program ran
     std::size_t bytes_written = 0;  // everything the program wrote
+    std::string output;             // and the bytes themselves
     bool exited = false;
     int status = 0;           // as waitpid reports it for the shell
 
