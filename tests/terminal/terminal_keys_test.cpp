@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +105,8 @@ void type(PtyTerminal& t, const std::string& keys, const KeyMap& map) {
     }
 }
 
+void pause_for(PtyTerminal& t, int ms) { pty_pump_until(t, [] { return false; }, ms); }
+
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -177,6 +181,39 @@ TEST(TerminalKeys, CtrlCBreaksAfterTheTypedText) {
     EXPECT_EQ(row, 3);
     EXPECT_EQ(col, 1);
     EXPECT_TRUE(t.cursor_visible);
+    EXPECT_EQ(pty_stty(t), t.stty_at_start);
+}
+
+}  // namespace
+}  // namespace velq::terminal_test
+
+namespace velq::terminal_test {
+namespace {
+
+// Standard output to a file, the keyboard still the terminal: the echo and
+// the editing appear on the terminal, the file gets the finished entry.
+TEST(TerminalKeys, EditingShowsOnTheTerminalWhenOutputIsRedirected) {
+    char path[] = "/tmp/velq_redirected_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    PtyTerminal t;
+    const std::string command = std::string("exec '") + kEditor + "' > " + path;
+    ASSERT_TRUE(pty_start(t, {"/bin/sh", "-c", command}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_pump_until(t, [&] { return t.cursor_visible && t.bytes_written > 0; }));
+    pause_for(t, 100);
+    type(t, "abc<Left>X<Enter>", kTerminals[0].keys);
+    ASSERT_TRUE(pty_wait_exit(t));
+    EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << t.status;
+    EXPECT_NE(pty_row(t, 1).find("abX"), std::string::npos) << pty_row(t, 1);
+    std::string written;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char buf[256];
+        written.assign(buf, std::fread(buf, 1, sizeof buf, f));
+        std::fclose(f);
+    }
+    std::remove(path);
+    EXPECT_EQ(written, "? abX\r\n[abX]\r\n");
     EXPECT_EQ(pty_stty(t), t.stty_at_start);
 }
 
