@@ -46,6 +46,9 @@
 //     others:  Ss with 3 (blinking underline) and 1 (blinking block), Se to
 //              give the terminal its default back   [CSI 3 SP q,
 //              CSI 1 SP q, CSI 0 SP q: DECSCUSR]
+//   CSI 6 n  (sent by keyboard.cpp at start-up, when the keyboard is the same
+//          terminal) asks where the cursor is; the answer CSI row ; col R is
+//          taken out of the keyboard's input
 //   Text: printable ASCII, and in a UTF-8 locale the UTF-8 form of the code
 //   page 437 glyphs (see cp437.h); never a control byte.
 #include <poll.h>
@@ -136,6 +139,12 @@ std::size_t g_cup_len[2] = {0, 0};
 volatile std::sig_atomic_t g_cup_index = 0;
 volatile std::sig_atomic_t g_active = 0;   // the terminal is in our state
 volatile std::sig_atomic_t g_resumed = 0;
+
+}  // namespace
+
+volatile std::sig_atomic_t g_in_signal_handler = 0;
+
+namespace {
 
 std::string strip_padding(const std::string& s) {
     std::string r;
@@ -606,23 +615,27 @@ void display_flush() {
 
 void display_restore() {
     if (!d.addressable) return;
-    posix::emit_diff();
-    if (!d.started) {
+    // In a signal handler the buffer may be half-built: only the prepared
+    // bytes go out then.
+    if (!posix::g_in_signal_handler) {
+        posix::emit_diff();
         posix::send();
-        return;
     }
-    posix::reset_region();
-    d.out += d.caps.sgr0;
-    d.out += d.caps.cnorm;
-    d.out += d.caps.shape_reset;
-    d.out += d.caps.wrap_on;
-    posix::emit_cup(std::clamp(d.cursor_row, 1, d.height), std::clamp(d.cursor_col, 1, d.width));
-    posix::send();
-    d.started = false;
+    if (!posix::g_active) return;
+    posix::display_signal_restore();
     posix::g_active = 0;
+    // A handler leaves our records alone; after a stop the next flush
+    // starts from nothing known anyway.
+    if (posix::g_in_signal_handler) return;
+    d.started = false;
     d.real_attr = 0;
     d.real_visible = 1;
     d.real_shape = -1;
+    d.region_full = true;
+    d.region_top = 1;
+    d.region_bottom = d.height;
+    d.real_row = std::clamp(d.cursor_row, 1, d.height);
+    d.real_col = std::clamp(d.cursor_col, 1, d.width);
 }
 
 }  // namespace velq::platform
