@@ -219,3 +219,40 @@ TEST(TerminalKeys, EditingShowsOnTheTerminalWhenOutputIsRedirected) {
 
 }  // namespace
 }  // namespace velq::terminal_test
+
+namespace velq::terminal_test {
+namespace {
+
+// Typed UTF-8 becomes the PC's codes and shows as their glyphs; in another
+// locale only ASCII reaches the terminal.
+TEST(TerminalKeys, TypedCharactersAndGlyphsFollowTheLocale) {
+    struct Locale {
+        const char* name;
+        const char* row1;
+        const char* row2;
+        int bells;
+    };
+    const Locale locales[] = {
+        {"C.UTF-8", "? \xc3\xa9\xe2\x98\xba\xc2\xbdx", "[\xc3\xa9\xe2\x98\xba\xc2\xbdx]", 0},  // é ☺ ½ x
+        // Each byte of é and ½ rings the bell (the locale says nothing of
+        // UTF-8); Ctrl-A shows as the placeholder.
+        {"C", "? ?x", "[?x]", 4},
+    };
+    for (const Locale& l : locales) {
+        SCOPED_TRACE(l.name);
+        PtyTerminal t;
+        ASSERT_TRUE(pty_start(t, {kEditor}, {"TERM=xterm-256color", std::string("LC_ALL=") + l.name}));
+        ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("? ", 0) == 0 && t.cursor_visible; }));
+        for (const char* key : {"\xc3\xa9", "\x01", "\xc2\xbd", "x", "\r"}) {
+            pty_send(t, key);
+            pause_for(t, 5);
+        }
+        ASSERT_TRUE(pty_wait_exit(t));
+        EXPECT_EQ(trimmed(pty_row(t, 1)), l.row1);
+        EXPECT_EQ(trimmed(pty_row(t, 2)), l.row2);
+        EXPECT_EQ(t.bells, l.bells);
+    }
+}
+
+}  // namespace
+}  // namespace velq::terminal_test
