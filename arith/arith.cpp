@@ -1,20 +1,158 @@
-// Placeholder until the arithmetic lands.
+// The public arithmetic: one back end chosen for the run, the fault rules of
+// control word 1332h applied after every operation.
 #include "arith/arith.h"
+
+#include "arith/power_log.h"
+#include "arith/soft_float.h"
+#include "arith/x87.h"
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace velq {
-bool hardware_available() { return false; }
-void select_backend(ArithBackend) {}
-ArithBackend current_backend() { return ArithBackend::Software; }
-void reset_arithmetic() {}
-void check_faults(std::uint8_t, Location) {}
-Extended load_single(Single) { return {}; }
-Extended load_double(std::uint64_t) { return {}; }
-Extended add(Extended a, Extended, Location) { return a; }
-Extended subtract(Extended a, Extended, Location) { return a; }
-Extended multiply(Extended a, Extended, Location) { return a; }
-Extended divide(Extended a, Extended, Location) { return a; }
-Single store_single(Extended, Location) { return {}; }
-std::uint64_t store_double(Extended, Location) { return 0; }
-Extended power(Extended a, Extended, Location) { return a; }
-Extended natural_log(Extended a, Location) { return a; }
-bool magnitude_at_least(Extended, Extended) { return false; }
+namespace {
+
+bool use_hardware = false;
+
+struct SoftOps {
+    static ExtendedResult yl2x(Extended y, Extended x) { return soft::yl2x(y, x); }
+    static ExtendedResult f2xm1(Extended x) { return soft::f2xm1(x); }
+    static ExtendedResult frndint(Extended x) { return soft::frndint(x); }
+    static ExtendedResult fscale(Extended x, Extended n) { return soft::fscale(x, n); }
+    static Extended ldln2() { return soft::ldln2(); }
+    static ExtendedResult add(Extended a, Extended b) { return soft::add(a, b); }
+    static ExtendedResult subtract(Extended a, Extended b) { return soft::subtract(a, b); }
+    static ExtendedResult divide(Extended a, Extended b) { return soft::divide(a, b); }
+};
+
+#if defined(__x86_64__)
+struct HardOps {
+    static ExtendedResult yl2x(Extended y, Extended x) { return x87::yl2x(y, x); }
+    static ExtendedResult f2xm1(Extended x) { return x87::f2xm1(x); }
+    static ExtendedResult frndint(Extended x) { return x87::frndint(x); }
+    static ExtendedResult fscale(Extended x, Extended n) { return x87::fscale(x, n); }
+    static Extended ldln2() { return x87::ldln2(); }
+    static ExtendedResult add(Extended a, Extended b) { return x87::add(a, b); }
+    static ExtendedResult subtract(Extended a, Extended b) { return x87::subtract(a, b); }
+    static ExtendedResult divide(Extended a, Extended b) { return x87::divide(a, b); }
+};
+#define VELQ_DISPATCH(call) (use_hardware ? x87::call : soft::call)
+#else
+#define VELQ_DISPATCH(call) (soft::call)
+#endif
+
+// Invalid operation, division by zero, overflow and stack fault: the
+// exceptions 1332h leaves unmasked.
+inline constexpr std::uint8_t kUnmasked = FaultInvalid | FaultZeroDivide | FaultOverflow | FaultStack;
+
+inline Extended checked(ExtendedResult r, Location at) {
+    if ((r.flags & kUnmasked) != 0) check_faults(r.flags, at);
+    return r.value;
+}
+
+// The outcome of a power or logarithm case against the caller's 1332h:
+// invalid operation and overflow unmasked.
+void raise_outcome(MathFaultKind fault, Location at) {
+    switch (fault) {
+        case MathFaultKind::None:
+        case MathFaultKind::Underflow:
+            return;
+        case MathFaultKind::Domain:
+        case MathFaultKind::Singularity:
+            raise_runtime_error(error::IllegalFunctionCall, at);
+        case MathFaultKind::Overflow:
+            raise_runtime_error(error::Overflow, at);
+    }
+}
+
+}  // namespace
+
+bool hardware_available() {
+#if defined(__x86_64__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (edx & 1u) != 0;  // FPU present
+#else
+    return false;
+#endif
+}
+
+void select_backend(ArithBackend backend) {
+    use_hardware = backend == ArithBackend::Hardware && hardware_available();
+    reset_arithmetic();
+}
+
+ArithBackend current_backend() { return use_hardware ? ArithBackend::Hardware : ArithBackend::Software; }
+
+void reset_arithmetic() {
+#if defined(__x86_64__)
+    if (use_hardware) x87::initialise();
+#endif
+}
+
+void check_faults(std::uint8_t flags, Location at) {
+    if ((flags & FaultStack) != 0) raise_runtime_error(error::IllegalFunctionCall, at);
+    if ((flags & FaultInvalid) != 0) raise_runtime_error(error::Overflow, at);
+    if ((flags & FaultZeroDivide) != 0) raise_runtime_error(error::DivisionByZero, at);
+    if ((flags & FaultOverflow) != 0) raise_runtime_error(error::Overflow, at);
+}
+
+// Loads of a Single or double fault only on a signaling NaN, which the
+// program never holds; their flags are dropped like the x87 load's would be
+// under a trap handler that resumes.
+Extended load_single(Single value) { return VELQ_DISPATCH(load_single(value)).value; }
+Extended load_double(std::uint64_t bits) { return VELQ_DISPATCH(load_double(bits)).value; }
+
+Extended add(Extended a, Extended b, Location at) { return checked(VELQ_DISPATCH(add(a, b)), at); }
+Extended subtract(Extended a, Extended b, Location at) { return checked(VELQ_DISPATCH(subtract(a, b)), at); }
+Extended multiply(Extended a, Extended b, Location at) { return checked(VELQ_DISPATCH(multiply(a, b)), at); }
+Extended divide(Extended a, Extended b, Location at) { return checked(VELQ_DISPATCH(divide(a, b)), at); }
+
+Single store_single(Extended value, Location at) {
+    const SingleResult r = VELQ_DISPATCH(store_single(value));
+    if ((r.flags & kUnmasked) != 0) check_faults(r.flags, at);
+    return r.value;
+}
+
+std::uint64_t store_double(Extended value, Location at) {
+    const DoubleResult r = VELQ_DISPATCH(store_double(value));
+    if ((r.flags & kUnmasked) != 0) check_faults(r.flags, at);
+    return r.bits;
+}
+
+Extended power(Extended base, Extended exponent, Location at) {
+#if defined(__x86_64__)
+    const MathOutcome o =
+        use_hardware ? power_log::power<HardOps>(base, exponent) : power_log::power<SoftOps>(base, exponent);
+#else
+    const MathOutcome o = power_log::power<SoftOps>(base, exponent);
+#endif
+    raise_outcome(o.fault, at);
+    return o.value;
+}
+
+Extended natural_log(Extended x, Location at) {
+#if defined(__x86_64__)
+    const MathOutcome o = use_hardware ? power_log::natural_log<HardOps>(x) : power_log::natural_log<SoftOps>(x);
+#else
+    const MathOutcome o = power_log::natural_log<SoftOps>(x);
+#endif
+    raise_outcome(o.fault, at);
+    return o.value;
+}
+
+bool magnitude_at_least(Extended a, Extended b) {
+    // Pseudo-denormals (exponent field 0, integer bit set) have the value of
+    // exponent field 1.
+    auto key = [](Extended x) {
+        int field = x.sign_exponent & 0x7FFF;
+        if (field == 0 && (x.significand >> 63) != 0) field = 1;
+        return field;
+    };
+    const int fa = key(a);
+    const int fb = key(b);
+    return fa != fb ? fa > fb : a.significand >= b.significand;
+}
+
 }  // namespace velq

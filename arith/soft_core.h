@@ -1,0 +1,156 @@
+// Building blocks shared by the software operations: the unpacked form of
+// an 80-bit value and the one rounding routine every result goes through.
+#pragma once
+
+#include <cstdint>
+
+#include "arith/soft_float.h"
+
+namespace velq::soft {
+
+__extension__ typedef unsigned __int128 u128;
+
+inline int leading_zeros64(std::uint64_t x) { return x == 0 ? 64 : __builtin_clzll(x); }
+
+inline int leading_zeros128(u128 x) {
+    const auto hi = static_cast<std::uint64_t>(x >> 64);
+    if (hi != 0) return __builtin_clzll(hi);
+    return 64 + leading_zeros64(static_cast<std::uint64_t>(x));
+}
+
+// x >> n, with every bit shifted out folded into the lowest bit.
+inline u128 shift_right_sticky(u128 x, int n) {
+    if (n <= 0) return x;
+    if (n >= 128) return x != 0 ? 1 : 0;
+    const u128 lost = x & ((u128(1) << n) - 1);
+    return (x >> n) | (lost != 0 ? 1 : 0);
+}
+
+enum class Kind : std::uint8_t { Zero, Finite, Infinity, NaN, Unsupported };
+
+// value = significand * 2^(exponent - 63) with bit 63 of the significand
+// set, for Finite; denormal encodings are normalised here and remembered.
+struct Unpacked {
+    Kind kind = Kind::Zero;
+    bool sign = false;
+    bool denormal = false;
+    std::int32_t exponent = 0;
+    std::uint64_t significand = 0;
+};
+
+inline Unpacked unpack(Extended x) {
+    Unpacked u;
+    u.sign = (x.sign_exponent & 0x8000) != 0;
+    const int field = x.sign_exponent & 0x7FFF;
+    const std::uint64_t sig = x.significand;
+    if (field == 0) {
+        if (sig == 0) {
+            u.kind = Kind::Zero;
+            return u;
+        }
+        const int lz = leading_zeros64(sig);
+        u.kind = Kind::Finite;
+        u.denormal = true;
+        u.significand = sig << lz;
+        u.exponent = -16382 - lz;
+        return u;
+    }
+    if ((sig >> 63) == 0) {
+        u.kind = Kind::Unsupported;  // unnormal, pseudo-infinity, pseudo-NaN
+        return u;
+    }
+    if (field == 0x7FFF) {
+        u.kind = (sig << 1) == 0 ? Kind::Infinity : Kind::NaN;
+        u.significand = sig;
+        return u;
+    }
+    u.kind = Kind::Finite;
+    u.significand = sig;
+    u.exponent = field - 16383;
+    return u;
+}
+
+// Target of a rounding: significand bits and the normal exponent range.
+struct Format {
+    int precision;
+    int emin;
+    int emax;
+};
+inline constexpr Format kExtendedFormat{64, -16382, 16383};
+inline constexpr Format kDoubleFormat{53, -1022, 1023};
+inline constexpr Format kSingleFormat{24, -126, 127};
+
+// A rounded finite result: value = m * 2^(exponent - precision + 1).  The
+// top bit (precision - 1) of m is set for a normal result; for a subnormal
+// one it is clear and exponent is emin.  infinity is set on overflow.
+struct Rounded {
+    bool sign = false;
+    bool infinity = false;
+    std::int32_t exponent = 0;
+    std::uint64_t m = 0;
+    std::uint8_t flags = 0;
+};
+
+// Rounds sig * 2^(exponent - 127), sig having bit 127 set, to the format,
+// nearest even, with the exceptions masked: overflow gives infinity,
+// tiny results underflow gradually.  Underflow is flagged for a result that
+// is tiny after rounding and inexact, as the x87 unit does.
+inline Rounded round_pack(bool sign, std::int32_t exponent, u128 sig, const Format& format) {
+    Rounded r;
+    r.sign = sign;
+    const int p = format.precision;
+    const int drop = 128 - p;
+    const u128 half = u128(1) << (drop - 1);
+    bool tiny = false;
+    if (exponent < format.emin) {
+        // Tiny after rounding: a value just below 2^emin that rounds up to
+        // it at full precision does not count as tiny.
+        tiny = true;
+        if (exponent == format.emin - 1) {
+            const u128 ones = ~u128(0) << drop;
+            tiny = !((sig & ones) == ones && (sig & ~ones) >= half);
+        }
+        sig = shift_right_sticky(sig, format.emin - exponent);
+        exponent = format.emin;
+    }
+    std::uint64_t m = static_cast<std::uint64_t>(sig >> drop);
+    const u128 rest = sig & ((u128(1) << drop) - 1);
+    const bool inexact = rest != 0;
+    if (rest > half || (rest == half && (m & 1) != 0)) {
+        ++m;
+        if (p == 64 ? m == 0 : (m >> p) != 0) {
+            m = std::uint64_t{1} << (p - 1);
+            ++exponent;
+        }
+    }
+    if (inexact) r.flags |= FaultPrecision;
+    if (tiny && inexact) r.flags |= FaultUnderflow;
+    if (exponent > format.emax) {
+        r.infinity = true;
+        r.flags |= FaultOverflow | FaultPrecision;
+        return r;
+    }
+    r.exponent = exponent;
+    r.m = m;
+    return r;
+}
+
+inline Extended pack_extended(const Rounded& r) {
+    const std::uint16_t sign = r.sign ? 0x8000 : 0;
+    if (r.infinity) return {std::uint64_t{1} << 63, static_cast<std::uint16_t>(sign | 0x7FFF)};
+    if (r.m == 0) return {0, sign};
+    const int field = (r.m >> 63) != 0 ? r.exponent + 16383 : 0;
+    return {r.m, static_cast<std::uint16_t>(sign | field)};
+}
+
+inline ExtendedResult round_extended(bool sign, std::int32_t exponent, u128 sig) {
+    const Rounded r = round_pack(sign, exponent, sig, kExtendedFormat);
+    return {pack_extended(r), r.flags};
+}
+
+inline constexpr Extended make_zero(bool sign) { return {0, static_cast<std::uint16_t>(sign ? 0x8000 : 0)}; }
+inline constexpr Extended make_infinity(bool sign) {
+    return {std::uint64_t{1} << 63, static_cast<std::uint16_t>(sign ? 0xFFFF : 0x7FFF)};
+}
+
+}  // namespace velq::soft

@@ -1,0 +1,245 @@
+// The exact software back end: basic operations, loads and stores.
+#include "arith/soft_float.h"
+
+#include "arith/soft_core.h"
+
+namespace velq::soft {
+namespace {
+
+inline constexpr std::uint8_t kInvalid = FaultInvalid;
+
+ExtendedResult invalid() { return {kIndefinite, kInvalid}; }
+
+bool is_signaling(const Unpacked& u) { return ((u.significand >> 62) & 1) == 0; }
+
+Extended quiet(Extended x) { return {x.significand | (std::uint64_t{1} << 62), x.sign_exponent}; }
+
+// NaN operands of a two-operand operation: a signaling NaN raises invalid
+// operation and is quieted; of two NaNs a quiet one wins over a signaling
+// one, otherwise the one with the larger significand.
+ExtendedResult propagate_nan(Extended a, const Unpacked& ua, Extended b, const Unpacked& ub) {
+    std::uint8_t flags = 0;
+    if ((ua.kind == Kind::NaN && is_signaling(ua)) || (ub.kind == Kind::NaN && is_signaling(ub))) flags |= kInvalid;
+    if (ua.kind != Kind::NaN) return {quiet(b), flags};
+    if (ub.kind != Kind::NaN) return {quiet(a), flags};
+    // A quiet NaN wins over a signaling one.
+    if (is_signaling(ua) != is_signaling(ub)) return {is_signaling(ua) ? b : a, flags};
+    const std::uint64_t ma = a.significand | (std::uint64_t{1} << 62);
+    const std::uint64_t mb = b.significand | (std::uint64_t{1} << 62);
+    if (ma > mb) return {quiet(a), flags};
+    if (mb > ma) return {quiet(b), flags};
+    return {quiet((a.sign_exponent & 0x8000) == 0 ? a : b), flags};
+}
+
+std::uint8_t denormal_flag(const Unpacked& ua, const Unpacked& ub) {
+    return (ua.denormal || ub.denormal) ? FaultDenormal : 0;
+}
+
+// a + b with b's sign already flipped for a subtraction.
+ExtendedResult add_unpacked(Extended a, Unpacked ua, Extended b, Unpacked ub) {
+    if (ua.kind == Kind::Unsupported || ub.kind == Kind::Unsupported) return invalid();
+    if (ua.kind == Kind::NaN || ub.kind == Kind::NaN) return propagate_nan(a, ua, b, ub);
+    const std::uint8_t dflag = denormal_flag(ua, ub);
+    if (ua.kind == Kind::Infinity) {
+        if (ub.kind == Kind::Infinity && ub.sign != ua.sign) return {kIndefinite, static_cast<std::uint8_t>(kInvalid | dflag)};
+        return {make_infinity(ua.sign), dflag};
+    }
+    if (ub.kind == Kind::Infinity) return {make_infinity(ub.sign), dflag};
+    if (ua.kind == Kind::Zero && ub.kind == Kind::Zero) return {make_zero(ua.sign && ub.sign), 0};
+    if (ub.kind == Kind::Zero) {
+        ExtendedResult r = round_extended(ua.sign, ua.exponent, u128(ua.significand) << 64);
+        r.flags |= dflag;
+        return r;
+    }
+    if (ua.kind == Kind::Zero) {
+        ExtendedResult r = round_extended(ub.sign, ub.exponent, u128(ub.significand) << 64);
+        r.flags |= dflag;
+        return r;
+    }
+    if (ua.exponent < ub.exponent || (ua.exponent == ub.exponent && ua.significand < ub.significand)) {
+        const Unpacked t = ua;
+        ua = ub;
+        ub = t;
+    }
+    const u128 big = u128(ua.significand) << 62;
+    const u128 small = shift_right_sticky(u128(ub.significand) << 62, ua.exponent - ub.exponent);
+    u128 sum;
+    if (ua.sign == ub.sign) {
+        sum = big + small;
+    } else {
+        if (big == small) return {make_zero(false), dflag};
+        sum = big - small;
+    }
+    const int lz = leading_zeros128(sum);
+    ExtendedResult r = round_extended(ua.sign, ua.exponent + 2 - lz, sum << lz);
+    r.flags |= dflag;
+    return r;
+}
+
+std::uint64_t divide_128_by_64(std::uint64_t hi, std::uint64_t lo, std::uint64_t d, std::uint64_t& rem) {
+#if defined(__x86_64__)
+    std::uint64_t q;
+    std::uint64_t r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+    rem = r;
+    return q;
+#else
+    const u128 n = (u128(hi) << 64) | lo;
+    rem = static_cast<std::uint64_t>(n % d);
+    return static_cast<std::uint64_t>(n / d);
+#endif
+}
+
+// Binary32 and binary64 fields.
+struct Layout {
+    int fraction_bits;
+    int exponent_bits;
+    int bias;
+};
+inline constexpr Layout kSingleLayout{23, 8, 127};
+inline constexpr Layout kDoubleLayout{52, 11, 1023};
+
+ExtendedResult load(std::uint64_t bits, const Layout& l) {
+    const bool sign = ((bits >> (l.fraction_bits + l.exponent_bits)) & 1) != 0;
+    const int emask = (1 << l.exponent_bits) - 1;
+    const int field = static_cast<int>((bits >> l.fraction_bits) & static_cast<std::uint64_t>(emask));
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << l.fraction_bits) - 1);
+    const int align = 63 - l.fraction_bits;
+    const std::uint16_t s = sign ? 0x8000 : 0;
+    if (field == 0) {
+        if (fraction == 0) return {make_zero(sign), 0};
+        const int lz = leading_zeros64(fraction << align);
+        const int exponent = 1 - l.bias - lz;
+        return {{(fraction << align) << lz, static_cast<std::uint16_t>(s | (exponent + 16383))}, FaultDenormal};
+    }
+    const std::uint64_t sig = (std::uint64_t{1} << 63) | (fraction << align);
+    if (field == emask) {
+        if (fraction == 0) return {make_infinity(sign), 0};
+        const bool signaling = ((fraction >> (l.fraction_bits - 1)) & 1) == 0;
+        return {{sig | (std::uint64_t{1} << 62), static_cast<std::uint16_t>(s | 0x7FFF)},
+                signaling ? kInvalid : std::uint8_t{0}};
+    }
+    return {{sig, static_cast<std::uint16_t>(s | (field - l.bias + 16383))}, 0};
+}
+
+struct StoreResult {
+    std::uint64_t bits;
+    std::uint8_t flags;
+};
+
+StoreResult store(Extended x, const Format& format, const Layout& l) {
+    const Unpacked u = unpack(x);
+    const int emask = (1 << l.exponent_bits) - 1;
+    const std::uint64_t sign = u.sign ? std::uint64_t{1} << (l.fraction_bits + l.exponent_bits) : 0;
+    const std::uint64_t exp_all = static_cast<std::uint64_t>(emask) << l.fraction_bits;
+    const std::uint64_t quiet_bit = std::uint64_t{1} << (l.fraction_bits - 1);
+    switch (u.kind) {
+        case Kind::Unsupported: {
+            const std::uint64_t s1 = std::uint64_t{1} << (l.fraction_bits + l.exponent_bits);
+            return {s1 | exp_all | quiet_bit, kInvalid};
+        }
+        case Kind::NaN: {
+            const std::uint64_t fraction = (u.significand >> (63 - l.fraction_bits)) & ((std::uint64_t{1} << l.fraction_bits) - 1);
+            return {sign | exp_all | fraction | quiet_bit, is_signaling(u) ? kInvalid : std::uint8_t{0}};
+        }
+        case Kind::Infinity:
+            return {sign | exp_all, 0};
+        case Kind::Zero:
+            return {sign, 0};
+        case Kind::Finite:
+            break;
+    }
+    const Rounded r = round_pack(u.sign, u.exponent, u128(u.significand) << 64, format);
+    // A store raises no denormal-operand exception.
+    if (r.infinity) return {sign | exp_all, r.flags};
+    const bool normal = (r.m >> (format.precision - 1)) != 0;
+    const std::uint64_t fraction = r.m & ((std::uint64_t{1} << l.fraction_bits) - 1);
+    const std::uint64_t field = normal ? static_cast<std::uint64_t>(r.exponent + l.bias) : 0;
+    return {sign | (field << l.fraction_bits) | fraction, r.flags};
+}
+
+}  // namespace
+
+ExtendedResult load_single(Single value) { return load(value.bits, kSingleLayout); }
+
+ExtendedResult load_double(std::uint64_t bits) { return load(bits, kDoubleLayout); }
+
+ExtendedResult add(Extended a, Extended b) { return add_unpacked(a, unpack(a), b, unpack(b)); }
+
+ExtendedResult subtract(Extended a, Extended b) {
+    Unpacked ub = unpack(b);
+    if (ub.kind != Kind::NaN) ub.sign = !ub.sign;
+    return add_unpacked(a, unpack(a), b, ub);
+}
+
+ExtendedResult multiply(Extended a, Extended b) {
+    const Unpacked ua = unpack(a);
+    const Unpacked ub = unpack(b);
+    if (ua.kind == Kind::Unsupported || ub.kind == Kind::Unsupported) return invalid();
+    if (ua.kind == Kind::NaN || ub.kind == Kind::NaN) return propagate_nan(a, ua, b, ub);
+    const std::uint8_t dflag = denormal_flag(ua, ub);
+    const bool sign = ua.sign != ub.sign;
+    if (ua.kind == Kind::Infinity || ub.kind == Kind::Infinity) {
+        if (ua.kind == Kind::Zero || ub.kind == Kind::Zero) return {kIndefinite, static_cast<std::uint8_t>(kInvalid | dflag)};
+        return {make_infinity(sign), dflag};
+    }
+    if (ua.kind == Kind::Zero || ub.kind == Kind::Zero) return {make_zero(sign), dflag};
+    u128 product = u128(ua.significand) * ub.significand;
+    const int lz = (product >> 127) != 0 ? 0 : 1;
+    product <<= lz;
+    ExtendedResult r = round_extended(sign, ua.exponent + ub.exponent + 1 - lz, product);
+    r.flags |= dflag;
+    return r;
+}
+
+ExtendedResult divide(Extended a, Extended b) {
+    const Unpacked ua = unpack(a);
+    const Unpacked ub = unpack(b);
+    if (ua.kind == Kind::Unsupported || ub.kind == Kind::Unsupported) return invalid();
+    if (ua.kind == Kind::NaN || ub.kind == Kind::NaN) return propagate_nan(a, ua, b, ub);
+    const std::uint8_t dflag = denormal_flag(ua, ub);
+    const bool sign = ua.sign != ub.sign;
+    if (ua.kind == Kind::Infinity) {
+        if (ub.kind == Kind::Infinity) return {kIndefinite, static_cast<std::uint8_t>(kInvalid | dflag)};
+        return {make_infinity(sign), dflag};
+    }
+    if (ub.kind == Kind::Infinity) return {make_zero(sign), dflag};
+    if (ub.kind == Kind::Zero) {
+        if (ua.kind == Kind::Zero) return {kIndefinite, kInvalid};
+        return {make_infinity(sign), FaultZeroDivide};  // no denormal flag here
+    }
+    if (ua.kind == Kind::Zero) return {make_zero(sign), dflag};
+    const std::uint64_t sa = ua.significand;
+    const std::uint64_t sb = ub.significand;
+    std::uint64_t rem = 0;
+    std::uint64_t q;
+    std::int32_t exponent = ua.exponent - ub.exponent;
+    if (sa >= sb) {
+        q = divide_128_by_64(sa >> 1, sa << 63, sb, rem);
+    } else {
+        q = divide_128_by_64(sa, 0, sb, rem);
+        --exponent;
+    }
+    // The remainder only matters through how it compares with half the
+    // divisor, and whether it is zero.
+    std::uint64_t low = 0;
+    if (rem != 0) {
+        const std::uint64_t other = sb - rem;
+        low = rem > other ? 0xC000000000000000u : rem == other ? 0x8000000000000000u : 1u;
+    }
+    ExtendedResult r = round_extended(sign, exponent, (u128(q) << 64) | low);
+    r.flags |= dflag;
+    return r;
+}
+
+SingleResult store_single(Extended value) {
+    const StoreResult r = store(value, kSingleFormat, kSingleLayout);
+    return {Single{static_cast<std::uint32_t>(r.bits)}, r.flags};
+}
+
+DoubleResult store_double(Extended value) {
+    const StoreResult r = store(value, kDoubleFormat, kDoubleLayout);
+    return {r.bits, r.flags};
+}
+
+}  // namespace velq::soft

@@ -1,0 +1,55 @@
+// The software back end: the x87 operations the program needs, carried out
+// on the 80-bit encoding with integer arithmetic.  Every function returns
+// its result together with the exception flags the x87 unit would set in its
+// status word (FaultFlag bits), always as if every exception were masked;
+// turning flags into run-time errors is the caller's business.
+#pragma once
+
+#include <cstdint>
+
+#include "arith/arith.h"
+
+namespace velq {
+
+// One operation's result and the exception flags it raised.
+struct ExtendedResult {
+    Extended value;
+    std::uint8_t flags = 0;
+};
+struct SingleResult {
+    Single value;
+    std::uint8_t flags = 0;
+};
+struct DoubleResult {
+    std::uint64_t bits = 0;
+    std::uint8_t flags = 0;
+};
+
+// The indefinite NaN every invalid operation produces.
+inline constexpr Extended kIndefinite{0xC000000000000000u, 0xFFFF};
+
+namespace soft {
+
+ExtendedResult load_single(Single value);
+ExtendedResult load_double(std::uint64_t bits);
+
+ExtendedResult add(Extended a, Extended b);
+ExtendedResult subtract(Extended a, Extended b);
+ExtendedResult multiply(Extended a, Extended b);
+ExtendedResult divide(Extended a, Extended b);
+
+SingleResult store_single(Extended value);
+DoubleResult store_double(Extended value);
+
+// The primitives of the power and logarithm operations.  Their callers only
+// hand them the operands the main cases produce: yl2x gets a normal x > 0
+// and a normal y, f2xm1 a value of magnitude at most 1/2, fscale an integral
+// n of magnitude below 2^15.
+ExtendedResult yl2x(Extended y, Extended x);  // y * log2(x), rounded once
+ExtendedResult f2xm1(Extended x);             // 2^x - 1
+ExtendedResult frndint(Extended x);           // to integer, nearest even
+ExtendedResult fscale(Extended x, Extended n);  // x * 2^n
+Extended ldln2();                             // ln 2 rounded to 64 bits
+
+}  // namespace soft
+}  // namespace velq
