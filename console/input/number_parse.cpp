@@ -1,5 +1,258 @@
-// Placeholder until the number parser lands.
+// Numeric text of one answer item.
+//
+// A decimal number becomes an 18-digit integer M and a scale S, and M * 10^S
+// is formed in extended precision with the shared powers of ten, rounded to
+// double and only then to Single.  The double step is part of the result:
+// a text just beside the midpoint of two Singles can land on the midpoint
+// as a double and then go to the even neighbour, which is what the stored
+// value must be.
 #include "console/input/number_parse.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "arith/powers_of_ten.h"
+#include "runtime/errors.h"
+
 namespace velq {
-ParsedItem parse_single_item(std::string_view text, std::size_t start) { return {{}, text.size(), 0}; (void)start; }
+
+namespace {
+
+// Offsets of the parser's failing operations, reported when an error is
+// not trapped.
+constexpr Location kScaleAt{0x2A08};          // the products by powers of ten
+constexpr Location kRangeCheckAt{0x2A11};     // at or beyond the largest double
+constexpr Location kToDoubleAt{0x2A17};
+constexpr Location kToSingleAt{0x2A1E};       // too large for a Single
+constexpr Location kSuffixAt{0x2A35};         // a "%" or "&" the number refuses
+constexpr Location kRadixOverflowAt{0x2A52};  // radix digits beyond 32 bits
+constexpr Location kRadixStoreAt{0x2A5A};
+
+// 1.7976931348623157E+308, the largest finite double, which the extended
+// result must stay below.
+constexpr Extended kLargestDouble{0xFFFFFFFFFFFFF800u, 0x43FEu};
+
+constexpr int kSignificantDigits = 18;
+constexpr int kExponentLimit = 32767;
+constexpr int kLowestScale = -346;
+constexpr int kHighestScale = 314;
+
+constexpr std::uint64_t kPowersOfTen64[] = {
+    1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u,
+    10000000000u, 100000000000u, 1000000000000u, 10000000000000u, 100000000000000u,
+    1000000000000000u, 10000000000000000u, 100000000000000000u, 1000000000000000000u};
+
+// Stands for an integer reading too large for any suffix.
+constexpr std::int64_t kIntegerReadingCap = std::int64_t{1} << 62;
+
+// Space, tab and line feed separate items; inside a decimal number the
+// carriage return is skipped as well.
+bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+struct Text {
+    std::string_view chars;
+    // The end of the text, and a 0 byte inside it, read as the terminator.
+    std::uint8_t at(std::size_t i) const {
+        return i < chars.size() ? static_cast<std::uint8_t>(chars[i]) : std::uint8_t{0};
+    }
+};
+
+// magnitude with the given sign, exactly, as an Extended.
+Extended exact_extended(std::uint64_t magnitude, bool negative) {
+    const std::uint16_t sign = negative ? 0x8000 : 0;
+    if (magnitude == 0) return Extended{0, sign};
+    const int shift = std::countl_zero(magnitude);
+    return Extended{magnitude << shift, static_cast<std::uint16_t>(sign | (16383 + 63 - shift))};
+}
+
+[[noreturn]] void refuse_suffix() { raise_runtime_error(error::TypeMismatch, kSuffixAt); }
+
+// Step past a "%" or "&" when an integer of this value may carry it.
+bool integer_suffix_allowed(std::uint8_t suffix, std::int64_t value) {
+    if (suffix == '%') return value >= -32768 && value <= 32767;
+    return value >= -2147483648LL && value <= 2147483647LL;
+}
+
+// After the "&" at i.
+std::size_t parse_radix(const Text& text, std::size_t i, Single& value) {
+    unsigned base = 8;
+    if (text.at(i) == 'H' || text.at(i) == 'h') {
+        base = 16;
+        ++i;
+    } else if (text.at(i) == 'O' || text.at(i) == 'o') {
+        ++i;
+    }
+    bool negative = false;
+    if (text.at(i) == '+' || text.at(i) == '-') {
+        negative = text.at(i) == '-';
+        ++i;
+    }
+    std::uint64_t n = 0;
+    bool any_digit = false;
+    for (;; ++i) {
+        const std::uint8_t c = text.at(i);
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            break;
+        }
+        if (digit >= base) break;  // 8 and 9 end an octal number
+        n = n * base + digit;
+        // Digits beyond 32 bits: the number is refused as too large, with
+        // error 6, at the digit that overflows.  (A value made of the digits
+        // read so far would leave that digit as the next character, which
+        // the input statement refuses anyway; the error says why.)
+        if (n > 0xFFFFFFFFu) raise_runtime_error(error::Overflow, kRadixOverflowAt);
+        any_digit = true;
+    }
+    const std::uint32_t r = negative ? static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(n))
+                                     : static_cast<std::uint32_t>(n);
+    const std::int64_t written = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+    const bool upper_clear = (r >> 16) == 0;
+    const std::uint8_t follow = text.at(i);
+
+    // A 16-bit reading unless the number needs 32 bits or is marked as a
+    // 32-bit integer by a following "&".
+    const std::int32_t integer = upper_clear && follow != '&'
+                                     ? static_cast<std::int16_t>(static_cast<std::uint16_t>(r))
+                                     : static_cast<std::int32_t>(r);
+
+    if (follow == '%') {
+        if (!any_digit || !(upper_clear || integer_suffix_allowed('%', written))) refuse_suffix();
+        ++i;
+    } else if (follow == '&') {
+        if (!any_digit || !integer_suffix_allowed('&', written)) refuse_suffix();
+        ++i;
+    } else if (follow == '!' || follow == '#') {
+        ++i;
+    }
+    const std::int64_t wide = integer;
+    value = store_single(exact_extended(static_cast<std::uint64_t>(wide < 0 ? -wide : wide), wide < 0),
+                         kRadixStoreAt);
+    return i;
+}
+
+// Blanks inside a decimal number: the separators plus the carriage return.
+constexpr std::array<bool, 256> kNumberBlank = [] {
+    std::array<bool, 256> table{};
+    table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
+    return table;
+}();
+
+// From the first character of a decimal number (blanks before it already
+// skipped) to the character after it and its suffix.  Blanks may stand
+// between any two characters of the number, and those before the character
+// that ends it are consumed, so every loop below simply steps over them.
+std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
+    while (kNumberBlank[text.at(i)]) ++i;
+    bool negative = false;
+    if (text.at(i) == '+' || text.at(i) == '-') {
+        negative = text.at(i) == '-';
+        ++i;
+    }
+
+    // m takes the first 18 significant digits: while it is below 10^17 a
+    // digit fits, leading zeros leave it 0, and later digits are dropped.
+    constexpr std::uint64_t kSeventeenDigits = 100000000000000000u;
+    std::uint64_t m = 0;
+    int digits = 0;          // all mantissa digits
+    int leading_zeros = 0;   // digits before the first non-zero one
+    int before_point = -1;   // digits before the point; -1 while none is seen
+    for (;; ++i) {
+        const std::uint8_t c = text.at(i);
+        const unsigned digit = static_cast<unsigned>(c) - '0';
+        if (digit <= 9) {
+            leading_zeros += (m == 0 && digit == 0) ? 1 : 0;
+            if (m < kSeventeenDigits) m = m * 10 + digit;
+            ++digits;
+        } else if (c == '.' && before_point < 0) {
+            before_point = digits;
+        } else if (!kNumberBlank[c]) {
+            break;
+        }
+    }
+    const bool point_seen = before_point >= 0;
+    if (!point_seen) before_point = digits;
+    const int significant = digits - leading_zeros;
+    // D: the significant digits before the point, or minus the zeros between
+    // the point and the first significant digit; both are this difference.
+    const int point_scale = before_point - leading_zeros;
+
+    bool exponent_letter = false;
+    int exponent = 0;
+    if (const std::uint8_t c = text.at(i); c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+        exponent_letter = true;
+        do ++i;
+        while (kNumberBlank[text.at(i)]);
+        bool exponent_negative = false;
+        if (text.at(i) == '+' || text.at(i) == '-') {
+            exponent_negative = text.at(i) == '-';
+            ++i;
+        }
+        for (;; ++i) {
+            const unsigned digit = static_cast<unsigned>(text.at(i)) - '0';
+            if (digit <= 9) {
+                exponent = exponent * 10 + static_cast<int>(digit);
+                if (exponent > kExponentLimit) exponent = kExponentLimit;
+            } else if (!kNumberBlank[text.at(i)]) {
+                break;
+            }
+        }
+        if (exponent_negative) exponent = -exponent;
+    }
+
+    if (m == 0) {
+        value = Single{0};  // also for -0, and for the sign and exponent alone
+    } else {
+        const int digits_in_m = significant < kSignificantDigits ? significant : kSignificantDigits;
+        const std::uint64_t significand = m * kPowersOfTen64[kSignificantDigits - digits_in_m];
+        int scale = exponent + point_scale - kSignificantDigits;
+        if (scale < kLowestScale) scale = kLowestScale;
+        if (scale > kHighestScale) scale = kHighestScale;
+
+        const Extended scaled = scale_by_power_of_ten(exact_extended(significand, false), scale, kScaleAt);
+        if (magnitude_at_least(scaled, kLargestDouble)) raise_runtime_error(error::Overflow, kRangeCheckAt);
+        std::uint64_t as_double = store_double(scaled, kToDoubleAt);
+        if (negative) as_double |= std::uint64_t{1} << 63;
+        value = store_single(load_double(as_double), kToSingleAt);
+    }
+
+    // The suffix may follow after blanks; they have been consumed above.
+    const std::uint8_t suffix = text.at(i);
+    if (suffix == '!' || suffix == '#') {
+        ++i;
+    } else if (suffix == '%' || suffix == '&') {
+        // The integer reading: digits and a sign only.  Up to 18 significant
+        // digits are m itself; more are out of every integer range.
+        const bool integer_reading = digits > 0 && !point_seen && !exponent_letter;
+        const std::int64_t magnitude = significant <= kSignificantDigits ? static_cast<std::int64_t>(m)
+                                                                         : kIntegerReadingCap;
+        if (!integer_reading || !integer_suffix_allowed(suffix, negative ? -magnitude : magnitude)) refuse_suffix();
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+ParsedItem parse_single_item(std::string_view chars, std::size_t start) {
+    const Text text{chars};
+    std::size_t i = start < chars.size() ? start : chars.size();
+    while (is_blank(text.at(i))) ++i;
+    Single value;
+    if (text.at(i) == '&') {
+        i = parse_radix(text, i + 1, value);
+    } else {
+        i = parse_decimal(text, i, value);
+    }
+    while (is_blank(text.at(i))) ++i;
+    return ParsedItem{value, i, text.at(i)};
+}
+
 }  // namespace velq

@@ -13,8 +13,10 @@ namespace velq {
 
 struct ParsedItem {
     Single value;
-    std::size_t position;  // just after the item (and its suffix)
-    std::uint8_t next;     // first non-blank after the item; 0 at the end
+    // After the item, its suffix and the blanks that follow it: the place
+    // of next, so the next item of a list starts at position + 1.
+    std::size_t position;
+    std::uint8_t next;  // first non-blank after the item; 0 at the end
 };
 
 // Parses one item of text from start.  May raise error 6 ("Overflow") or 13
