@@ -29,8 +29,8 @@ void drain(int master, Measure& m, int timeout_ms) {
     }
 }
 
-std::size_t run(bool one_key_at_a_time) {
-    int master = -1;
+// Starts velq on a new pseudo-terminal and waits for its first prompt.
+pid_t start(int& master, Measure& m) {
     winsize size{25, 80, 0, 0};
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
@@ -41,8 +41,20 @@ std::size_t run(bool one_key_at_a_time) {
         ::execv(VELQ_BINARY, argv);
         ::_exit(127);
     }
-    Measure m;
     drain(master, m, 200);
+    return pid;
+}
+
+void finish(pid_t pid, int master) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+}
+
+std::size_t run(bool one_key_at_a_time) {
+    int master = -1;
+    Measure m;
+    const pid_t pid = start(master, m);
     const std::string answers = "7.15\r.064\r70\r50\r";
     if (one_key_at_a_time) {
         for (char c : answers) {
@@ -53,9 +65,28 @@ std::size_t run(bool one_key_at_a_time) {
         std::perror("write");
     }
     drain(master, m, 300);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(master);
+    finish(pid, master);
+    return m.bytes;
+}
+
+// The bytes the terminal receives while 255 pasted characters go into the
+// first, empty entry.
+std::size_t paste_bytes() {
+    int master = -1;
+    Measure before;
+    const pid_t pid = start(master, before);
+    const std::string paste(255, '7');
+    Measure m;
+    if (::write(master, paste.data(), paste.size()) < 0) std::perror("write");
+    drain(master, m, 300);
+    const char break_key = 3;
+    if (::write(master, &break_key, 1) == 1) {
+        Measure rest;
+        drain(master, rest, 300);
+        const char any_key = 'x';
+        if (::write(master, &any_key, 1) < 0) std::perror("write");
+    }
+    finish(pid, master);
     return m.bytes;
 }
 
@@ -84,4 +115,8 @@ int main() {
                     typed ? "typed one key at a time" : "arriving at once", bytes, visible,
                     static_cast<double>(bytes) / static_cast<double>(visible));
     }
+    const std::size_t pasted = paste_bytes();
+    std::printf("paste of 255 characters into an empty entry: %zu bytes to the terminal, %.2f per character "
+                "(target <= 1.5)\n",
+                pasted, static_cast<double>(pasted) / 255.0);
 }
