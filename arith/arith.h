@@ -8,6 +8,11 @@
 // with select_backend(); both give bit-identical results and faults for every
 // operation but the transcendental primitives, whose last bit the hardware
 // itself does not pin down.
+//
+// The raw operations of each back end, which return their result with the
+// exception flags instead of raising, are in arith/soft_float.h (velq::soft)
+// and arith/x87.h (velq::x87); power and natural_log are written once over
+// them in arith/power_log.h.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 // value must be.
 #include "console/input/number_parse.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -42,15 +43,12 @@ constexpr std::uint64_t kPowersOfTen64[] = {
     10000000000u, 100000000000u, 1000000000000u, 10000000000000u, 100000000000000u,
     1000000000000000u, 10000000000000000u, 100000000000000000u, 1000000000000000000u};
 
-// The integer reading only has to be compared with the 32-bit range, so it
-// is held at a bound beyond that instead of growing without limit.
-constexpr std::int64_t kIntegerReadingCap = std::int64_t{1} << 40;
+// Stands for an integer reading too large for any suffix.
+constexpr std::int64_t kIntegerReadingCap = std::int64_t{1} << 62;
 
 // Space, tab and line feed separate items; inside a decimal number the
 // carriage return is skipped as well.
 bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool is_number_blank(std::uint8_t c) { return is_blank(c) || c == '\r'; }
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 struct Text {
     std::string_view chars;
@@ -140,82 +138,85 @@ std::size_t parse_radix(const Text& text, std::size_t i, Single& value) {
     return i;
 }
 
+// Blanks inside a decimal number: the separators plus the carriage return.
+constexpr std::array<bool, 256> kNumberBlank = [] {
+    std::array<bool, 256> table{};
+    table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
+    return table;
+}();
+
 // From the first character of a decimal number (blanks before it already
-// skipped) to the character after it and its suffix.
+// skipped) to the character after it and its suffix.  Blanks may stand
+// between any two characters of the number, and those before the character
+// that ends it are consumed, so every loop below simply steps over them.
 std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
-    const auto skip = [&] {
-        while (is_number_blank(text.at(i))) ++i;
-    };
-    skip();
+    while (kNumberBlank[text.at(i)]) ++i;
     bool negative = false;
     if (text.at(i) == '+' || text.at(i) == '-') {
         negative = text.at(i) == '-';
         ++i;
-        skip();
     }
 
-    std::uint64_t m = 0;       // the first 18 significant digits
-    int digits_in_m = 0;
-    int point_scale = 0;       // D: the decimal exponent the point gives
-    bool any_digit = false;
-    bool nonzero_seen = false;
-    bool point_seen = false;
-    std::int64_t integer = 0;  // the integer reading, held at its cap
-    for (;;) {
+    // m takes the first 18 significant digits: while it is below 10^17 a
+    // digit fits, leading zeros leave it 0, and later digits are dropped.
+    constexpr std::uint64_t kSeventeenDigits = 100000000000000000u;
+    std::uint64_t m = 0;
+    int digits = 0;          // all mantissa digits
+    int leading_zeros = 0;   // digits before the first non-zero one
+    int before_point = -1;   // digits before the point; -1 while none is seen
+    for (;; ++i) {
         const std::uint8_t c = text.at(i);
-        if (is_digit(c)) {
-            const unsigned digit = c - '0';
-            any_digit = true;
-            if (digit != 0 || nonzero_seen) {
-                nonzero_seen = true;
-                if (digits_in_m < kSignificantDigits) {
-                    m = m * 10 + digit;
-                    ++digits_in_m;
-                }
-                if (!point_seen) ++point_scale;
-            } else if (point_seen) {
-                --point_scale;  // a zero between the point and the first non-zero digit
-            }
-            if (integer < kIntegerReadingCap) integer = integer * 10 + digit;
-        } else if (c == '.' && !point_seen) {
-            point_seen = true;
-        } else {
+        const unsigned digit = static_cast<unsigned>(c) - '0';
+        if (digit <= 9) {
+            leading_zeros += (m == 0 && digit == 0) ? 1 : 0;
+            if (m < kSeventeenDigits) m = m * 10 + digit;
+            ++digits;
+        } else if (c == '.' && before_point < 0) {
+            before_point = digits;
+        } else if (!kNumberBlank[c]) {
             break;
         }
-        ++i;
-        skip();
     }
+    const bool point_seen = before_point >= 0;
+    if (!point_seen) before_point = digits;
+    const int significant = digits - leading_zeros;
+    // D: the significant digits before the point, or minus the zeros between
+    // the point and the first significant digit; both are this difference.
+    const int point_scale = before_point - leading_zeros;
 
     bool exponent_letter = false;
     int exponent = 0;
     if (const std::uint8_t c = text.at(i); c == 'E' || c == 'e' || c == 'D' || c == 'd') {
         exponent_letter = true;
-        ++i;
-        skip();
+        do ++i;
+        while (kNumberBlank[text.at(i)]);
         bool exponent_negative = false;
         if (text.at(i) == '+' || text.at(i) == '-') {
             exponent_negative = text.at(i) == '-';
             ++i;
-            skip();
         }
-        while (is_digit(text.at(i))) {
-            exponent = exponent * 10 + (text.at(i) - '0');
-            if (exponent > kExponentLimit) exponent = kExponentLimit;
-            ++i;
-            skip();
+        for (;; ++i) {
+            const unsigned digit = static_cast<unsigned>(text.at(i)) - '0';
+            if (digit <= 9) {
+                exponent = exponent * 10 + static_cast<int>(digit);
+                if (exponent > kExponentLimit) exponent = kExponentLimit;
+            } else if (!kNumberBlank[text.at(i)]) {
+                break;
+            }
         }
         if (exponent_negative) exponent = -exponent;
     }
 
-    if (!nonzero_seen) {
+    if (m == 0) {
         value = Single{0};  // also for -0, and for the sign and exponent alone
     } else {
-        m *= kPowersOfTen64[kSignificantDigits - digits_in_m];
+        const int digits_in_m = significant < kSignificantDigits ? significant : kSignificantDigits;
+        const std::uint64_t significand = m * kPowersOfTen64[kSignificantDigits - digits_in_m];
         int scale = exponent + point_scale - kSignificantDigits;
         if (scale < kLowestScale) scale = kLowestScale;
         if (scale > kHighestScale) scale = kHighestScale;
 
-        const Extended scaled = scale_by_power_of_ten(exact_extended(m, false), scale, kScaleAt);
+        const Extended scaled = scale_by_power_of_ten(exact_extended(significand, false), scale, kScaleAt);
         if (magnitude_at_least(scaled, kLargestDouble)) raise_runtime_error(error::Overflow, kRangeCheckAt);
         std::uint64_t as_double = store_double(scaled, kToDoubleAt);
         if (negative) as_double |= std::uint64_t{1} << 63;
@@ -227,8 +228,12 @@ std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
     if (suffix == '!' || suffix == '#') {
         ++i;
     } else if (suffix == '%' || suffix == '&') {
-        const bool integer_reading = any_digit && !point_seen && !exponent_letter;
-        if (!integer_reading || !integer_suffix_allowed(suffix, negative ? -integer : integer)) refuse_suffix();
+        // The integer reading: digits and a sign only.  Up to 18 significant
+        // digits are m itself; more are out of every integer range.
+        const bool integer_reading = digits > 0 && !point_seen && !exponent_letter;
+        const std::int64_t magnitude = significant <= kSignificantDigits ? static_cast<std::int64_t>(m)
+                                                                         : kIntegerReadingCap;
+        if (!integer_reading || !integer_suffix_allowed(suffix, negative ? -magnitude : magnitude)) refuse_suffix();
         ++i;
     }
     return i;

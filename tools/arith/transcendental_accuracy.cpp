@@ -120,7 +120,7 @@ Stats parallel(long n, std::uint64_t seed, Run run) {
 
 void report(const char* name, const Stats& s, bool two) {
     std::printf("%s: %ld arguments\n", name, s.count);
-    std::printf("  software max error %.4f ulp", s.soft_max);
+    std::printf("  software max error %.6f ulp", s.soft_max);
     if (two) {
         std::printf(" (y %04X:%016llX, x %04X:%016llX)\n", s.soft_worst_y.sign_exponent,
                     static_cast<unsigned long long>(s.soft_worst_y.significand), s.soft_worst_x.sign_exponent,
@@ -130,7 +130,7 @@ void report(const char* name, const Stats& s, bool two) {
                     static_cast<unsigned long long>(s.soft_worst_x.significand));
     }
 #if defined(__x86_64__)
-    std::printf("  x87 max error      %.4f ulp\n", s.hard_max);
+    std::printf("  x87 max error      %.6f ulp\n", s.hard_max);
     std::printf("  software - x87, in ulp:");
     for (auto [k, v] : s.diff) std::printf("  %+.1f: %ld (%.4f%%)", k / 2.0, v, 100.0 * v / s.count);
     std::printf("\n");
