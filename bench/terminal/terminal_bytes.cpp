@@ -3,7 +3,7 @@
 // screen of text, and 255 characters pasted into an empty entry (with the
 // editor's redraws).  Prints the figures; there is nothing to time.
 //
-//   bench_terminal_bytes [TERM]     (default xterm-256color)
+//   bench_terminal_output [TERM]     (default xterm-256color)
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -134,6 +134,9 @@ Display d;
 // What a signal handler writes: prepared at open, plain bytes.
 char g_restore[512];
 std::size_t g_restore_len = 0;
+char g_restore_plain[512];
+std::size_t g_restore_plain_len = 0;
+volatile std::sig_atomic_t g_region_set = 1;  // a region may be set
 char g_cup[2][64];
 std::size_t g_cup_len[2] = {0, 0};
 volatile std::sig_atomic_t g_cup_index = 0;
@@ -203,6 +206,7 @@ void invalidate() {
     d.real_row = d.real_col = 0;
     d.real_attr = d.real_visible = d.real_shape = -1;
     d.region_full = false;
+    g_region_set = 1;
     d.started = false;
 }
 
@@ -248,10 +252,12 @@ void move_to(int row, int col) {
     const bool known = d.real_row != 0 && d.real_col != 0;
     if (known && col == 1 && row == d.real_row) {
         d.out += '\r';
-    } else if (known && col == 1 && row == d.real_row + 1 && d.real_row < d.height &&
-               (d.region_full || d.real_row != d.region_bottom)) {
-        // LF scrolls only at the bottom of the scroll region.
-        d.out += d.lf_returns ? "\n" : "\r\n";
+    } else if (known && col == 1 && row > d.real_row && row - d.real_row <= 3 && row <= d.height &&
+               (d.region_full || d.real_row > d.region_bottom || row <= d.region_bottom)) {
+        // A few rows down to column 1 by LF, which scrolls only from the
+        // bottom row of the scroll region, never passed here.
+        if (!d.lf_returns) d.out += '\r';
+        d.out.append(static_cast<std::size_t>(row - d.real_row), '\n');
     } else if (known && row == d.real_row && col > d.real_col && col - d.real_col <= 4 && d.real_attr >= 0) {
         // Sending the few cells in between again is shorter than a move.
         const int expect_attr = d.real_attr;
@@ -363,6 +369,8 @@ void send() {
     if (d.out.empty()) return;
     write_all(d.fd, d.out.data(), d.out.size());
     d.out.clear();
+    // Only now has the terminal seen the region reset.
+    if (d.region_full) g_region_set = 0;
 }
 
 void shift_up(std::vector<Cell>& cells, int top, int bottom, Cell fill) {
@@ -382,6 +390,7 @@ void scroll(int top, int bottom, std::uint8_t attr) {
         if (d.region_full ? !(top == 1 && bottom == d.height) : !(d.region_top == top && d.region_bottom == bottom)) {
             d.out += csr_string(top, bottom);
             d.region_full = top == 1 && bottom == d.height;
+            if (!d.region_full) g_region_set = 1;
             d.region_top = top;
             d.region_bottom = bottom;
             d.real_row = d.real_col = 0;
@@ -398,10 +407,16 @@ void scroll(int top, int bottom, std::uint8_t attr) {
     shift_up(d.want, top, bottom, Cell{' ', attr});
 }
 
+// Two versions: with the scroll region reset, for a signal that comes
+// while a region is set, and without, for every other moment.
 void build_restore_bytes() {
-    std::string s = d.caps.sgr0 + csr_string(1, d.height) + d.caps.cnorm + d.caps.shape_reset + d.caps.wrap_on;
-    g_restore_len = std::min(s.size(), sizeof g_restore);
-    std::memcpy(g_restore, s.data(), g_restore_len);
+    const std::string tail = d.caps.cnorm + d.caps.shape_reset + d.caps.wrap_on;
+    const std::string with_region = d.caps.sgr0 + csr_string(1, d.height) + tail;
+    const std::string without = d.caps.sgr0 + tail;
+    g_restore_len = std::min(with_region.size(), sizeof g_restore);
+    std::memcpy(g_restore, with_region.data(), g_restore_len);
+    g_restore_plain_len = std::min(without.size(), sizeof g_restore_plain);
+    std::memcpy(g_restore_plain, without.data(), g_restore_plain_len);
 }
 
 bool starts_with(const char* s, const char* prefix) { return s != nullptr && std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
@@ -463,6 +478,7 @@ void display_open(int fd, bool utf8) {
     d.have.assign(cells, kUnknown);
     // A terminal is taken to have no scroll region set when we start.
     d.region_full = true;
+    g_region_set = 0;
     d.region_top = 1;
     d.region_bottom = d.height;
     d.start_row = d.height;
@@ -527,7 +543,8 @@ void display_teletype(const std::uint8_t* bytes, std::size_t count) {
 
 void display_signal_restore() {
     if (!g_active || d.fd < 0) return;
-    write_all(d.fd, g_restore, g_restore_len);
+    if (g_region_set) write_all(d.fd, g_restore, g_restore_len);
+    else write_all(d.fd, g_restore_plain, g_restore_plain_len);
     const int slot = g_cup_index;
     write_all(d.fd, g_cup[slot], g_cup_len[slot]);
 }
@@ -632,6 +649,7 @@ void display_restore() {
     d.real_visible = 1;
     d.real_shape = -1;
     d.region_full = true;
+    posix::g_region_set = 0;
     d.region_top = 1;
     d.region_bottom = d.height;
     d.real_row = std::clamp(d.cursor_row, 1, d.height);
