@@ -79,6 +79,27 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
     }
 }
 
+// The console's cursor at start is where the terminal's cursor stood; the
+// terminal is asked, and keys typed before the answer stay typed.
+TEST(TerminalScreen, StartsWhereTheCursorStood) {
+    PtyTerminal t;
+    ASSERT_TRUE(pty_start(t, {kProbe, "start"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    pty_scribble(t, "\x1b[12;7H");  // before the program's question is read
+    ASSERT_TRUE(pty_wait_exit(t));
+    EXPECT_EQ(pty_row(t, 1).substr(0, 11), "start 12 7 ");
+    int row = 0;
+    int col = 0;
+    pty_cursor(t, row, col);
+    EXPECT_EQ(row, 12);
+    EXPECT_EQ(col, 7);
+
+    PtyTerminal typed_ahead;
+    ASSERT_TRUE(pty_start(typed_ahead, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    pty_send(typed_ahead, "x");
+    ASSERT_TRUE(pty_wait_exit(typed_ahead));
+    EXPECT_EQ(pty_row(typed_ahead, 3).substr(0, 13), "Character 120");
+}
+
 // How one run ends.
 struct Ending {
     const char* name;
