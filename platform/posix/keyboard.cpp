@@ -169,7 +169,8 @@ bool keyboard_key_waiting() {
     using namespace posix;
     if (!keyboard_active) return false;
     if (decoder.pending >= 0 || input.pos < input.len || input.ended) return true;
-    return fill(0);
+    // A hang-up found here is waiting too: reading it ends the run.
+    return fill(0) || input.ended;
 }
 
 KeyPress keyboard_read() {
