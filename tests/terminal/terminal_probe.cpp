@@ -3,7 +3,7 @@
 //   terminal_probe screen   the display operations of screen_script.cpp
 //   terminal_probe wait     shows READY, waits for one key, ends
 //   terminal_probe keys     shows every key it reads, one per row, until q
-//   terminal_probe start    shows where the cursor was at start, on row 1
+//   terminal_probe start    shows where the cursor was at start and the size
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
         int row = 0;
         int col = 0;
         display_start_cursor(row, col);
-        text(1, 1, "start " + std::to_string(row) + " " + std::to_string(col) + " ");
+        const DisplaySize size = display_size();
+        text(1, 1, "start " + std::to_string(row) + " " + std::to_string(col) + " size " + std::to_string(size.width) +
+                       " " + std::to_string(size.height) + " ");
         display_move_cursor(row, col);
     } else if (std::strcmp(mode, "keys") == 0) {
         const DisplaySize size = display_size();

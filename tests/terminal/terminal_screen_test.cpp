@@ -86,12 +86,18 @@ TEST(TerminalScreen, StartsWhereTheCursorStood) {
     ASSERT_TRUE(pty_start(t, {kProbe, "start"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     pty_scribble(t, "\x1b[12;7H");  // before the program's question is read
     ASSERT_TRUE(pty_wait_exit(t));
-    EXPECT_EQ(pty_row(t, 1).substr(0, 11), "start 12 7 ");
+    EXPECT_EQ(pty_row(t, 1).substr(0, 24), "start 12 7 size 80 25   ");
     int row = 0;
     int col = 0;
     pty_cursor(t, row, col);
     EXPECT_EQ(row, 12);
     EXPECT_EQ(col, 7);
+
+    // The size is the terminal's.
+    PtyTerminal wide;
+    ASSERT_TRUE(pty_start(wide, {kProbe, "start"}, {"TERM=xterm-256color"}, 30, 100));
+    ASSERT_TRUE(pty_wait_exit(wide));
+    EXPECT_EQ(pty_row(wide, 1).substr(0, 22), "start 1 1 size 100 30 ");
 
     PtyTerminal typed_ahead;
     ASSERT_TRUE(pty_start(typed_ahead, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
