@@ -41,6 +41,9 @@ struct Variant {
     const char* term;    // "" for no TERM at all
     const char* locale;
     bool utf8;
+    // A terminal that scrolls when its last cell is written and cannot
+    // have autowrap switched off: that cell is never written.
+    bool skips_last_cell = false;
 };
 
 TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
@@ -55,6 +58,7 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
         {"linux", "C.UTF-8", true},
         {"vt100", "C", false},  // padding in its strings, no Ss
         {"", "C.UTF-8", true},  // no description: the ANSI forms
+        {"ansi", "C", false, true},  // no scroll region in its entry, no xenl
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(std::string("TERM=") + v.term + " LC_ALL=" + v.locale);
@@ -65,6 +69,7 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
         for (int row = 1; row <= kHeight; ++row) {
             std::u32string want;
             for (int col = 1; col <= kWidth; ++col) want.push_back(shown(memory.cell(row, col).code, v.utf8));
+            if (v.skips_last_cell && row == kHeight) want.back() = U' ';
             EXPECT_EQ(utf8_of(pty_row32(t, row)), utf8_of(want)) << "row " << row;
             for (int col = 1; col <= kWidth; ++col)
                 EXPECT_EQ(pty_reverse(t, row, col), (memory.cell(row, col).attr & 0x70) != 0) << row << "," << col;
