@@ -160,6 +160,7 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWhole) {
             {{"\x1b[1;5Xd"}, {kDrop, C('d')}},
             {{"\x1b[99~e"}, {kDrop, C('e')}},
             {{"\x1b[3 qf"}, {kDrop, C('f')}},                    // an intermediate byte
+            {{"\x1b[12;7Rg\x1b[1;5R"}, {kDrop, C('g'), kBell}},  // a late cursor report; Ctrl-F3
             {{"\x1b[" + std::string(200, '1') + "~g"}, {kDrop, C('g')}},
             {{"\x1b[1\x1b[D"}, {kDrop, K(KeyName::Left)}},       // a new sequence cuts one short
         },
