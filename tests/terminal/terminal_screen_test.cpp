@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <string>
@@ -182,6 +183,33 @@ TEST(TerminalModes, StopAndContinueGiveBackAndTakeAgain) {
     ASSERT_TRUE(pty_wait_exit(t));
     EXPECT_EQ(pty_row(t, 3).substr(0, 12), "Character 13");
     EXPECT_EQ(pty_stty(t), before);
+}
+
+}  // namespace
+}  // namespace velq::terminal_test
+
+namespace velq::terminal_test {
+namespace {
+
+// The terminal goes away (the window is closed) while a key is awaited:
+// the program ends instead of waiting for ever.
+TEST(TerminalModes, HangUpEndsTheProgram) {
+    PtyTerminal t;
+    ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
+    close(t.slave);
+    t.slave = -1;
+    close(t.master);
+    t.master = -1;
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = kill(t.program, 0) != 0;
+        if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone);
+    int status = 0;
+    EXPECT_EQ(waitpid(t.shell, &status, 0), t.shell);
+    t.exited = true;
 }
 
 }  // namespace
