@@ -199,9 +199,9 @@ bool is_prefix_of_sequence(const KeyDecoder& d, const std::string& bytes) {
 }
 
 // A byte that cannot continue a sequence ends it: the sequence is dropped
-// and the byte, if it is Esc, starts the next key.
+// and the byte starts the next key.
 KeyPress abandon(KeyDecoder& d, int b) {
-    if (b == 0x1B) d.pending = b;
+    if (b >= 0) d.pending = b;
     return kDrop;
 }
 
@@ -256,13 +256,15 @@ KeyPress decode_ss3(KeyDecoder& d, ByteReader read, void* context) {
         const int b = next_byte(d, read, context, d.esc_delay_ms);
         if (b == kReadTimeout && params.empty()) return kBell;  // Alt-O
         if (b < 0) return kDrop;
-        if (seq.size() > kMaxSequence) return kDrop;
         if (b >= 0x30 && b <= 0x3F) {
-            params.push_back(static_cast<char>(b));
-            seq.push_back(static_cast<char>(b));
+            if (seq.size() < kMaxSequence) {
+                params.push_back(static_cast<char>(b));
+                seq.push_back(static_cast<char>(b));
+            }
             continue;
         }
         if (b < 0x40 || b > 0x7E) return abandon(d, b);
+        if (seq.size() >= kMaxSequence) return kDrop;
         seq.push_back(static_cast<char>(b));
         if (const KeyPress* k = find_sequence(d, seq)) return *k;
         return map_ss3(params, b);

@@ -163,6 +163,8 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWhole) {
             {{"\x1b[12;7Rg\x1b[1;5R"}, {kDrop, C('g'), kBell}},  // a late cursor report; Ctrl-F3
             {{"\x1b[" + std::string(200, '1') + "~g"}, {kDrop, C('g')}},
             {{"\x1b[1\x1b[D"}, {kDrop, K(KeyName::Left)}},       // a new sequence cuts one short
+            {{"\x1b[1\r\x1bO1\t"}, {kDrop, C(13), kDrop, C(9)}},    // so does a key
+            {{"\x1bO" + std::string(200, '5') + "Dh"}, {kDrop, C('h')}},
         },
         KeyDecoder{});
 }
