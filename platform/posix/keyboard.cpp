@@ -115,6 +115,12 @@ void keyboard_restore_mode() {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+void keyboard_release() {
+    keyboard_restore_mode();
+    // A SIGCONT from now on finds nothing to take again.
+    g_raw_active = 0;
+}
+
 void keyboard_reapply_mode() {
     if (!g_raw_active) return;
     // Only in the foreground: a background job would be stopped for it,

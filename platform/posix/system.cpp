@@ -192,7 +192,7 @@ void pause_briefly() {
 void process_exit(int status) {
     display_flush();
     display_restore();
-    posix::keyboard_restore_mode();
+    posix::keyboard_release();
     std::exit(status);
 }
 

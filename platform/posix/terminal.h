@@ -38,6 +38,8 @@ void keyboard_open(bool utf8);
 // Async-signal-safe: the terminal modes as they were found / raw again.
 void keyboard_restore_mode();
 void keyboard_reapply_mode();
+// The modes as they were found, for good (the end of the run).
+void keyboard_release();
 // Asks the terminal where its cursor is (the keyboard must be open and the
 // display be the same terminal).  False when it does not answer in time.
 bool keyboard_query_cursor(int display_fd, int& row, int& col);
