@@ -5,7 +5,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "arith/power_log.h"
 #include "arith/soft_float.h"
 #include "arith/x87.h"
 #include "tests/arith/operands.h"
@@ -17,12 +19,50 @@ namespace {
 
 using arith_test::Random;
 
+struct SoftOps {
+    static ExtendedResult yl2x(Extended y, Extended x) { return soft::yl2x(y, x); }
+    static ExtendedResult f2xm1(Extended x) { return soft::f2xm1(x); }
+    static ExtendedResult frndint(Extended x) { return soft::frndint(x); }
+    static ExtendedResult fscale(Extended x, Extended n) { return soft::fscale(x, n); }
+    static Extended ldln2() { return soft::ldln2(); }
+    static ExtendedResult add(Extended a, Extended b) { return soft::add(a, b); }
+    static ExtendedResult subtract(Extended a, Extended b) { return soft::subtract(a, b); }
+    static ExtendedResult divide(Extended a, Extended b) { return soft::divide(a, b); }
+};
+struct HardOps {
+    static ExtendedResult yl2x(Extended y, Extended x) { return x87::yl2x(y, x); }
+    static ExtendedResult f2xm1(Extended x) { return x87::f2xm1(x); }
+    static ExtendedResult frndint(Extended x) { return x87::frndint(x); }
+    static ExtendedResult fscale(Extended x, Extended n) { return x87::fscale(x, n); }
+    static Extended ldln2() { return x87::ldln2(); }
+    static ExtendedResult add(Extended a, Extended b) { return x87::add(a, b); }
+    static ExtendedResult subtract(Extended a, Extended b) { return x87::subtract(a, b); }
+    static ExtendedResult divide(Extended a, Extended b) { return x87::divide(a, b); }
+};
+
 constexpr int kCases = 200000;
 
 std::string hex(Extended x) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04X:%016" PRIX64, x.sign_exponent, x.significand);
     return buf;
+}
+
+// How many units of the smaller one's last place two finite values of the
+// same sign lie apart; -1 when their signs or binades are too far apart.
+std::int64_t units_apart(Extended a, Extended b) {
+    if ((a.sign_exponent ^ b.sign_exponent) & 0x8000) return -1;
+    int ea = a.sign_exponent & 0x7FFF;
+    int eb = b.sign_exponent & 0x7FFF;
+    if (ea < eb) {
+        std::swap(a, b);
+        std::swap(ea, eb);
+    }
+    if (ea - eb > 1) return -1;
+    __extension__ typedef unsigned __int128 u128;
+    const u128 big = u128(a.significand) << (ea - eb);
+    const u128 d = big > b.significand ? big - b.significand : b.significand - big;
+    return d > (u128(1) << 62) ? -1 : static_cast<std::int64_t>(d);
 }
 
 class Differential : public ::testing::Test {
@@ -99,6 +139,79 @@ TEST_F(Differential, LoadSingleAndDouble) {
                           << int(sd.flags) << ", x87 " << hex(hd.value) << " flags " << int(hd.flags);
         }
     }
+}
+
+
+// The exact primitives of the power operation.
+TEST_F(Differential, RoundToIntegerAndScale) {
+    Random r(7);
+    int failures = 0;
+    for (int i = 0; i < kCases && failures < 10; ++i) {
+        const Extended x = arith_test::random_operand(r);
+        const ExtendedResult s = soft::frndint(x);
+        const ExtendedResult h = x87::frndint(x);
+        if (!(s.value == h.value) || s.flags != h.flags) {
+            ++failures;
+            ADD_FAILURE() << "frndint(" << hex(x) << "): software " << hex(s.value) << " flags " << int(s.flags)
+                          << ", x87 " << hex(h.value) << " flags " << int(h.flags);
+        }
+        // What the power operation scales: r in [1/2, 2), n integral.
+        const Extended m = arith_test::make(false, 0x3FFE + static_cast<int>(r.below(2)), arith_test::tricky_significand(r));
+        const auto k = static_cast<std::int64_t>(r.below(2 * 16500)) - 16500;
+        const std::uint64_t mag = static_cast<std::uint64_t>(k < 0 ? -k : k);
+        Extended n{0, 0};
+        if (mag != 0) {
+            const int lz = __builtin_clzll(mag);
+            n = arith_test::make(k < 0, 16383 + 63 - lz, mag << lz);
+        }
+        const ExtendedResult ss = soft::fscale(m, n);
+        const ExtendedResult hs = x87::fscale(m, n);
+        if (!(ss.value == hs.value) || ss.flags != hs.flags) {
+            ++failures;
+            ADD_FAILURE() << "fscale(" << hex(m) << ", " << k << "): software " << hex(ss.value) << " flags "
+                          << int(ss.flags) << ", x87 " << hex(hs.value) << " flags " << int(hs.flags);
+        }
+    }
+}
+
+// power and natural_log are not bit-identical (the last bit of FYL2X and
+// F2XM1 is the unit's own), but the shared steps must keep the back ends
+// close: natural_log within a few units in the last place, power within
+// what one unit in the last place of t = 2 log2|x| makes of 2^t, about
+// |t| units.
+TEST_F(Differential, PowerAndLogarithmAgreeClosely) {
+    Random r(8);
+    const Extended two{1ull << 63, 0x4000};
+    int failures = 0;
+    int differing = 0;
+    for (int i = 0; i < kCases / 4 && failures < 10; ++i) {
+        const Extended x = arith_test::make(r.chance(30), 16383 + static_cast<int>(r.below(600)) - 300,
+                                            arith_test::tricky_significand(r));
+        struct Pair {
+            const char* what;
+            MathOutcome s, h;
+        };
+        const Pair pairs[] = {
+            {"power", power_log::power<SoftOps>(x, two), power_log::power<HardOps>(x, two)},
+            {"natural_log", power_log::natural_log<SoftOps>(x), power_log::natural_log<HardOps>(x)},
+        };
+        for (const Pair& p : pairs) {
+            if (p.s.fault != p.h.fault || units_apart(p.s.value, p.h.value) < 0) {
+                ++failures;
+                ADD_FAILURE() << p.what << "(" << hex(x) << "): software " << hex(p.s.value) << ", x87 " << hex(p.h.value);
+                continue;
+            }
+            const auto d = static_cast<std::uint64_t>(units_apart(p.s.value, p.h.value));
+            if (d != 0) ++differing;
+            const int e = (x.sign_exponent & 0x7FFF) - 16383;
+            const std::uint64_t t_size = static_cast<std::uint64_t>(2 * (e < 0 ? -e : e) + 2);
+            if (d > 4 + (p.what[0] == 'p' ? 2 * t_size : 0)) {
+                ++failures;
+                ADD_FAILURE() << p.what << "(" << hex(x) << "): software " << hex(p.s.value) << ", x87 " << hex(p.h.value);
+            }
+        }
+    }
+    std::printf("power/natural_log results differing in the last bits: %d of %d\n", differing, kCases / 2);
 }
 
 }  // namespace

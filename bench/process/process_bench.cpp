@@ -1,0 +1,77 @@
+// The cost of a whole scripted run: velq answering the worked example with
+// both handles redirected, against a minimal static C program started the
+// same way.  Prints the median wall time of each over repeated runs, their
+// ratio, and velq's peak resident memory.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    double seconds;
+    long peak_rss_kb;
+};
+
+Run run_once(const char* program, int input_fd) {
+    ::lseek(input_fd, 0, SEEK_SET);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        ::dup2(input_fd, 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        char* argv[] = {const_cast<char*>(program), nullptr};
+        char* env[] = {nullptr};
+        ::execve(program, argv, env);
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s did not end normally\n", program);
+        std::exit(1);
+    }
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
+    char path[] = "/tmp/velq-bench-XXXXXX";
+    const int input = ::mkstemp(path);
+    const std::string answers = "7.15\r\n.064\r\n70\r\n50\r\n";
+    if (input < 0 || ::write(input, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size())) return 1;
+    ::unlink(path);
+
+    std::vector<double> velq_times, minimal_times;
+    long peak = 0;
+    for (int i = 0; i < rounds; ++i) {
+        // Interleaved, so that both see the same machine load.
+        const Run velq = run_once(VELQ_BINARY, input);
+        velq_times.push_back(velq.seconds);
+        peak = std::max(peak, velq.peak_rss_kb);
+        minimal_times.push_back(run_once(MINIMAL_BINARY, input).seconds);
+    }
+    const double v = median(velq_times), m = median(minimal_times);
+    std::printf("whole run, %d rounds: velq %.1f us, minimal static C program %.1f us, ratio %.2f (target <= 1.5)\n",
+                rounds, v * 1e6, m * 1e6, v / m);
+    std::printf("velq peak resident memory: %ld KiB (target <= 4096 KiB)\n", peak);
+}

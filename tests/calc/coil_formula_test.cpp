@@ -1,0 +1,158 @@
+// The coil formula's stored results and first failures, on every arithmetic
+// back end this machine has.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "arith/arith.h"
+#include "calc/dipole.h"
+#include "platform/memory/memory_platform.h"
+#include "runtime/errors.h"
+
+namespace velq {
+namespace {
+
+std::vector<ArithBackend> backends() {
+    std::vector<ArithBackend> all{ArithBackend::Software};
+    if (hardware_available()) all.push_back(ArithBackend::Hardware);
+    return all;
+}
+
+const char* name(ArithBackend backend) { return backend == ArithBackend::Hardware ? "x87" : "software"; }
+
+// A result that was never stored keeps this pattern, so a step that failed
+// is told from one that stored zero.
+constexpr Single kUnwritten{0x7FC0DEAD};
+
+enum Step { A1 = 1, A2, A3, A4, A5, A6, A7, A8, A9, A10, A11, A12, Completed };
+
+struct Outcome {
+    DipoleVariables v;
+    Single reactance = kUnwritten;
+    Step failed_at = Completed;
+    ErrorNumber error = 0;
+};
+
+Single* result_of(DipoleVariables& v, Step step) {
+    Single* results[] = {&v.half_wave_feet,   &v.overall_feet,     &v.coil_distance_feet, &v.inner_span_feet,
+                         &v.outer_span_feet,  &v.inductance_scale, &v.inner_log_term,     &v.inner_wave_term,
+                         &v.outer_log_term,   &v.outer_wave_term,  &v.coil_inductance_uh};
+    return results[step - 1];
+}
+
+Outcome run_formula(ArithBackend backend, std::uint32_t frequency, std::uint32_t diameter, std::uint32_t length,
+                    std::uint32_t placement) {
+    platform::memory_reset();
+    select_backend(backend);
+    reset_arithmetic();
+    current_error = 0;
+    Outcome out;
+    for (int step = A1; step <= A11; ++step) *result_of(out.v, static_cast<Step>(step)) = kUnwritten;
+    out.v.frequency_mhz = {frequency};
+    out.v.diameter_inch = {diameter};
+    out.v.length_percent = {length};
+    out.v.placement_percent = {placement};
+    try {
+        compute_half_wave(out.v);
+        compute_overall_length(out.v);
+        compute_coil_distance(out.v);
+        compute_coil_inductance(out.v);
+        out.reactance = compute_coil_reactance(out.v);
+    } catch (const platform::ProcessExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+        out.error = current_error;
+        out.failed_at = A12;
+        for (int step = A11; step >= A1; --step)
+            if (*result_of(out.v, static_cast<Step>(step)) == kUnwritten) out.failed_at = static_cast<Step>(step);
+    }
+    return out;
+}
+
+TEST(CoilFormula, WorkedExampleStoresEveryStepExactly) {
+    const std::uint32_t expected[] = {0x4282E8BA, 0x423745D1, 0x413745D1, 0x41AA2E8C, 0x413745D1, 0x41E92B25,
+                                      0x3EC02B9E, 0xBF13D70A, 0x3F249BE1, 0xBF60A3D7, 0x41220B11};
+    for (ArithBackend backend : backends()) {
+        SCOPED_TRACE(name(backend));
+        Outcome out = run_formula(backend, 0x40E4CCCD, 0x3D83126F, 0x428C0000, 0x42480000);
+        ASSERT_EQ(out.failed_at, Completed);
+        for (int step = A1; step <= A11; ++step)
+            EXPECT_EQ(result_of(out.v, static_cast<Step>(step))->bits, expected[step - 1]) << "A" << step;
+        EXPECT_EQ(out.reactance.bits, 0x43E38599u);
+    }
+}
+
+struct StoredCase {
+    const char* answers;
+    std::uint32_t frequency, diameter, length, placement;
+    Step step;
+    std::uint32_t bits;
+};
+
+TEST(CoilFormula, StoredResultsOfTheKnownCases) {
+    const StoredCase cases[] = {
+        {"3.75 .08 50 25", 0x40700000, 0x3DA3D70A, 0x42480000, 0x41C80000, A1, 0x42F9999A},
+        {"3.75 .08 50 25", 0x40700000, 0x3DA3D70A, 0x42480000, 0x41C80000, A2, 0x4279999A},
+        {"3.75 .08 50 25", 0x40700000, 0x3DA3D70A, 0x42480000, 0x41C80000, A3, 0x40F9999A},
+        {"3.75 .08 50 25", 0x40700000, 0x3DA3D70A, 0x42480000, 0x41C80000, A11, 0x41D4E853},
+        {"3.75 .08 50 25", 0x40700000, 0x3DA3D70A, 0x42480000, 0x41C80000, A12, 0x441CC953},
+        // 55 * 0.01 is not rounded to a Single before it meets the half wave.
+        {"1.7 .064 55 50", 0x3FD9999A, 0x3D83126F, 0x425C0000, 0x42480000, A1, 0x4389A5A5},
+        {"1.7 .064 55 50", 0x3FD9999A, 0x3D83126F, 0x425C0000, 0x42480000, A2, 0x43176968},
+        // Full length, coils at the centre: not zero, because the outer wave
+        // term comes out as 2.7E-08.
+        {"1.9 .1 100 0", 0x3FF33333, 0x3DCCCCCD, 0x42C80000, 0x00000000, A5, 0x42F650D8},
+        {"1.9 .1 100 0", 0x3FF33333, 0x3DCCCCCD, 0x42C80000, 0x00000000, A11, 0xB56256E1},
+        {"1.9 .1 100 0", 0x3FF33333, 0x3DCCCCCD, 0x42C80000, 0x00000000, A12, 0xB728E66C},
+        // Only the stored scale has to fit, not the square of the frequency;
+        // below the normal range it is stored as a subnormal.
+        {"1E+20 .064 70 50", 0x60AD78EC, 0x3D83126F, 0x428C0000, 0x42480000, A6, 0x024ACF9D},
+        {"1E+21 .064 70 50", 0x6258D727, 0x3D83126F, 0x428C0000, 0x42480000, A6, 1063314},
+    };
+    for (ArithBackend backend : backends()) {
+        for (const StoredCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << name(backend) << " " << c.answers << " A" << c.step);
+            Outcome out = run_formula(backend, c.frequency, c.diameter, c.length, c.placement);
+            const Single stored = c.step == A12 ? out.reactance : *result_of(out.v, c.step);
+            EXPECT_EQ(stored.bits, c.bits);
+        }
+    }
+}
+
+struct FailureCase {
+    const char* answers;
+    std::uint32_t frequency, diameter, length, placement;
+    Step step;
+    ErrorNumber error;
+};
+
+TEST(CoilFormula, FirstFailingStepAndError) {
+    const FailureCase cases[] = {
+        {"0 .064 70 50", 0x00000000, 0x3D83126F, 0x428C0000, 0x42480000, A1, error::DivisionByZero},
+        {"-0 .064 70 50", 0x80000000, 0x3D83126F, 0x428C0000, 0x42480000, A1, error::DivisionByZero},
+        {"1E-37 .064 70 50", 0x02081CEA, 0x3D83126F, 0x428C0000, 0x42480000, A1, error::Overflow},
+        {"1E-20 .064 70 50", 0x1E3CE508, 0x3D83126F, 0x428C0000, 0x42480000, A6, error::Overflow},
+        {"7.15 0 70 50", 0x40E4CCCD, 0x00000000, 0x428C0000, 0x42480000, A7, error::DivisionByZero},
+        {"1.828125 0 100 100", 0x3FEA0000, 0x00000000, 0x42C80000, 0x42C80000, A7, error::Overflow},
+        {"1.828125 1 100 100", 0x3FEA0000, 0x3F800000, 0x42C80000, 0x42C80000, A7, error::IllegalFunctionCall},
+        {"7.15 -.064 70 50", 0x40E4CCCD, 0xBD83126F, 0x428C0000, 0x42480000, A7, error::IllegalFunctionCall},
+        {"-7.15 .064 70 50", 0xC0E4CCCD, 0x3D83126F, 0x428C0000, 0x42480000, A7, error::IllegalFunctionCall},
+        {"7.15 .064 150 100", 0x40E4CCCD, 0x3D83126F, 0x43160000, 0x42C80000, A7, error::IllegalFunctionCall},
+        {"7.15 .064 70 150", 0x40E4CCCD, 0x3D83126F, 0x428C0000, 0x43160000, A7, error::IllegalFunctionCall},
+        {"7.15 .064 0 50", 0x40E4CCCD, 0x3D83126F, 0x00000000, 0x42480000, A9, error::IllegalFunctionCall},
+        {"7.15 .064 70 100", 0x40E4CCCD, 0x3D83126F, 0x428C0000, 0x42C80000, A9, error::IllegalFunctionCall},
+        {"7.15 .064 70 120", 0x40E4CCCD, 0x3D83126F, 0x428C0000, 0x42F00000, A9, error::IllegalFunctionCall},
+    };
+    for (ArithBackend backend : backends()) {
+        for (const FailureCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << name(backend) << " " << c.answers);
+            Outcome out = run_formula(backend, c.frequency, c.diameter, c.length, c.placement);
+            EXPECT_EQ(out.failed_at, c.step);
+            EXPECT_EQ(out.error, c.error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velq
