@@ -1,19 +1,271 @@
-// Placeholder until the text screen lands.
+// The text screen.  Output goes either to the display (cells written
+// directly, the console's cursor moved only by control actions while it is
+// hidden) or, when standard output is redirected, to standard output as
+// bytes with CR LF line ends and no wrapping.
 #include "console/output/text_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/output/number_format.h"
+#include "runtime/runtime.h"
+
 namespace velq {
+
 TextScreen text_screen;
-void screen_open(bool) {}
-void clear_screen() {}
-void set_key_line(bool) {}
-void print_text(std::string_view, Ending) {}
-void print_number(Single, Ending) {}
-void write_text(std::string_view) {}
-void put_char(std::uint8_t) {}
-void screen_put_char(std::uint8_t) {}
-void end_input_line() {}
-void beep() {}
-void get_cursor(int& r, int& c) { r = c = 1; }
-void set_cursor(int, int) {}
-void show_cursor(platform::CursorShape) {}
-void hide_cursor() {}
+
+namespace {
+
+TextScreen& ts = text_screen;
+
+// Items this long never fit, whatever the column: the print operation
+// measures them with an 8-bit length.
+constexpr std::size_t kNeverFits = 256;
+
+void sync_console() { platform::display_move_cursor(ts.row, std::min(ts.col, ts.width)); }
+
+// The first operation that touches the screen after a start on the label
+// row moves the viewport up once, as the new line that row never got.
+void touch_screen() {
+    if (!ts.scroll_pending) return;
+    ts.scroll_pending = false;
+    platform::display_scroll_up(1, ts.height - 1, ts.blank_attribute);
+}
+
+// Rows 1..H-1 only: the label row keeps whatever it shows.
+void new_line() {
+    ts.col = 1;
+    if (ts.row < ts.height - 1)
+        ++ts.row;
+    else
+        platform::display_scroll_up(1, ts.height - 1, ts.blank_attribute);
+}
+
+void draw_key_line() {
+    if (!ts.key_line) {
+        platform::display_fill(ts.height, 1, ts.width, ' ', ts.blank_attribute);
+        return;
+    }
+    // No key has a text assigned, so each label is its number alone; with a
+    // text the label would also show up to six of its characters in reverse
+    // video.
+    std::string row(static_cast<std::size_t>(ts.width), ' ');
+    const int labels = std::min(ts.width / 8, 10);
+    for (int key = 1; key <= labels; ++key) {
+        const std::string number = std::to_string(key);
+        row.replace(static_cast<std::size_t>((key - 1) * 8), number.size(), number);
+    }
+    platform::display_write(ts.height, 1, reinterpret_cast<const std::uint8_t*>(row.data()), ts.width,
+                            ts.text_attribute);
+}
+
+bool is_control_action(std::uint8_t code) {
+    if (code >= 32) return false;
+    if (ts.glyph_mode) return code == 13;
+    switch (code) {
+        case 7: case 9: case 10: case 11: case 12: case 13:
+        case 28: case 29: case 30: case 31:
+            return true;
+        default:
+            return false;  // shown as its glyph
+    }
+}
+
+// Printable characters (and glyphs): whatever fits on the row goes out as
+// one block; a pending wrap is taken only when another character arrives.
+void write_cells(const std::uint8_t* codes, std::size_t count) {
+    touch_screen();
+    while (count > 0) {
+        if (ts.col > ts.width) new_line();
+        const std::size_t room = static_cast<std::size_t>(ts.width - ts.col + 1);
+        const std::size_t chunk = std::min(count, room);
+        platform::display_write(ts.row, ts.col, codes, static_cast<int>(chunk), ts.text_attribute);
+        ts.col += static_cast<int>(chunk);
+        codes += chunk;
+        count -= chunk;
+    }
+    if (ts.cursor_shown) sync_console();
+}
+
+void control_action(std::uint8_t code) {
+    touch_screen();
+    const std::uint8_t blank = ' ';
+    switch (code) {
+        case 7: beep(); break;
+        case 9:
+            do write_cells(&blank, 1);
+            while ((ts.col - 1) % 8 != 0);
+            break;
+        case 10: case 13: new_line(); break;
+        case 11: ts.row = 1; ts.col = 1; break;
+        case 12: clear_screen(); return;
+        // The cursor keys' codes: right wraps to the next row but never
+        // scrolls; left from column 1 goes to the end of the row above.
+        case 28:
+            if (ts.col < ts.width) {
+                ++ts.col;
+            } else if (ts.row < ts.height - 1) {
+                ++ts.row;
+                ts.col = 1;
+            }
+            break;
+        case 29:
+            ts.col = std::min(ts.col, ts.width);
+            if (ts.col > 1) {
+                --ts.col;
+            } else if (ts.row > 1) {
+                --ts.row;
+                ts.col = ts.width;
+            }
+            break;
+        case 30: if (ts.row > 1) --ts.row; break;
+        case 31: if (ts.row < ts.height - 1) ++ts.row; break;
+        default: break;
+    }
+    sync_console();
+}
+
+void append_redirected(std::string& out, std::uint8_t code) {
+    if (code == 13 || code == 10) {
+        out += "\r\n";
+        ts.redirected_col = 1;
+        return;
+    }
+    out.push_back(static_cast<char>(code));
+    if (code >= 32) ++ts.redirected_col;
+}
+
+void write_redirected(const std::uint8_t* codes, std::size_t count) {
+    std::string out;
+    out.reserve(count + 2);
+    for (std::size_t i = 0; i < count; ++i) append_redirected(out, codes[i]);
+    platform::stdout_write(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+}
+
+void write_any(const std::uint8_t* codes, std::size_t count) {
+    if (ts.stdout_is_console)
+        screen_write(codes, count);
+    else
+        write_redirected(codes, count);
+}
+
+void print_item(const std::uint8_t* codes, std::size_t length, Ending ending) {
+    const int col = ts.stdout_is_console ? ts.col : ts.redirected_col;
+    const std::size_t used = static_cast<std::size_t>(col - 1);
+    const bool fits = length < kNeverFits && length <= static_cast<std::size_t>(ts.width) - std::min(used, static_cast<std::size_t>(ts.width));
+    if (!fits && used != 0) put_char(13);
+    write_any(codes, length);
+    if (ending == Ending::EndOfLine) put_char(13);
+}
+
+}  // namespace
+
+void screen_open(bool stdout_is_console) {
+    ts = TextScreen{};
+    const platform::DisplaySize size = platform::display_size();
+    ts.width = std::max(size.width, 1);
+    ts.height = std::max(size.height, 2);
+    int row = 1;
+    int col = 1;
+    platform::display_start_cursor(row, col);
+    ts.row = std::clamp(row, 1, ts.height);
+    ts.col = std::clamp(col, 1, ts.width);
+    if (ts.row == ts.height) {
+        ts.row = ts.height - 1;
+        ts.scroll_pending = true;
+    }
+    ts.stdout_is_console = stdout_is_console;
+    platform::display_set_cursor(platform::CursorShape::Hidden);
+}
+
+void clear_screen() {
+    // The clear makes the pending viewport move invisible.
+    ts.scroll_pending = false;
+    for (int row = 1; row < ts.height; ++row) platform::display_fill(row, 1, ts.width, ' ', ts.blank_attribute);
+    draw_key_line();
+    ts.row = 1;
+    ts.col = 1;
+    sync_console();
+}
+
+void set_key_line(bool on) {
+    if (on == ts.key_line) return;
+    ts.key_line = on;
+    touch_screen();
+    draw_key_line();
+}
+
+void print_text(std::string_view text, Ending ending) {
+    print_item(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), ending);
+}
+
+void print_number(Single value, Ending ending) {
+    const NumberText number = format_single(value);
+    std::uint8_t codes[sizeof number.chars + 1];
+    std::copy_n(number.chars, number.length, codes);
+    codes[number.length] = ' ';
+    print_item(codes, number.length + 1, ending);
+}
+
+void write_text(std::string_view text) { write_any(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }
+
+void put_char(std::uint8_t code) { write_any(&code, 1); }
+
+void screen_put_char(std::uint8_t code) { screen_write(&code, 1); }
+
+void screen_write(const std::uint8_t* codes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+        if (is_control_action(codes[i])) {
+            control_action(codes[i]);
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < count && !is_control_action(codes[end])) ++end;
+        write_cells(codes + i, end - i);
+        i = end;
+    }
+}
+
+void redirected_write(std::string_view text) {
+    write_redirected(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+void end_input_line() {
+    put_char(13);
+    // The typed line was echoed on the screen, so the screen needs its new
+    // line too.
+    if (!ts.stdout_is_console && console_flags.stdin_is_console) screen_put_char(13);
+}
+
+void beep() {
+    const std::uint8_t bell = 7;
+    platform::console_output(&bell, 1);
+}
+
+void get_cursor(int& row, int& col) {
+    row = ts.row;
+    col = ts.col;
+}
+
+void set_cursor(int row, int col) {
+    ts.row = std::clamp(row, 1, ts.height - 1);
+    ts.col = std::clamp(col, 1, ts.width + 1);
+    sync_console();
+}
+
+void sync_console_cursor() { sync_console(); }
+
+void show_cursor(platform::CursorShape shape) {
+    sync_console();
+    platform::display_set_cursor(shape);
+    ts.cursor_shown = shape != platform::CursorShape::Hidden;
+}
+
+void hide_cursor() {
+    platform::display_set_cursor(platform::CursorShape::Hidden);
+    ts.cursor_shown = false;
+}
+
 }  // namespace velq

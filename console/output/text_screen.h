@@ -31,6 +31,9 @@ struct TextScreen {
     // The start cursor was on the label row: the viewport moves up once at
     // the first operation that touches the screen.
     bool scroll_pending = false;
+    // Whether the console's cursor is shown.  While it is hidden, printable
+    // characters leave it where it is; control actions still move it.
+    bool cursor_shown = false;
 };
 
 extern TextScreen text_screen;
@@ -52,13 +55,25 @@ void put_char(std::uint8_t code);
 // The character writer on the screen, whatever standard output is (the
 // editor's echo).
 void screen_put_char(std::uint8_t code);
+// A run of codes through the character writer on the screen, whatever
+// standard output is; the parts that fit on a row go out as one block.
+void screen_write(const std::uint8_t* codes, std::size_t count);
+// Bytes for redirected standard output, counted in the redirected column
+// (the typed entry, written once when it is finished).
+void redirected_write(std::string_view text);
 // The new line after a typed entry.
 void end_input_line();
 void beep();
 
 // The cursor kept by the screen output, and the console's cursor.
+// set_cursor is an explicit move: the console's cursor follows even while
+// hidden.  Code that must move only the kept position assigns text_screen's
+// row and col itself.
 void get_cursor(int& row, int& col);
 void set_cursor(int row, int col);
+// Puts the console's cursor where the screen output's cursor is (column W
+// while a wrap is pending).
+void sync_console_cursor();
 void show_cursor(platform::CursorShape shape);
 void hide_cursor();
 

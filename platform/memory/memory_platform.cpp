@@ -87,21 +87,43 @@ void display_start_cursor(int& row, int& col) {
     col = memory.cursor_col;
 }
 
+namespace {
+
+// The display's callers promise to stay on the screen; a call that does not
+// is counted (tests check the count) and has no effect.
+bool on_screen(int row, int col, int count) {
+    if (row >= 1 && row <= memory.height && col >= 1 && count >= 0 && col + count - 1 <= memory.width) return true;
+    ++memory.bad_calls;
+    return false;
+}
+
+}  // namespace
+
 void display_write(int row, int col, const std::uint8_t* codes, int count, std::uint8_t attr) {
+    ++memory.display_writes;
+    if (!on_screen(row, col, count)) return;
     for (int i = 0; i < count; ++i) memory.cell(row, col + i) = {codes[i], attr};
 }
 
 void display_fill(int row, int col, int count, std::uint8_t code, std::uint8_t attr) {
+    ++memory.display_writes;
+    if (!on_screen(row, col, count)) return;
     for (int i = 0; i < count; ++i) memory.cell(row, col + i) = {code, attr};
 }
 
 void display_scroll_up(int top, int bottom, std::uint8_t attr) {
+    ++memory.scrolls;
+    if (top < 1 || bottom > memory.height || top > bottom) {
+        ++memory.bad_calls;
+        return;
+    }
     for (int row = top; row < bottom; ++row)
         for (int col = 1; col <= memory.width; ++col) memory.cell(row, col) = memory.cell(row + 1, col);
-    display_fill(bottom, 1, memory.width, ' ', attr);
+    for (int col = 1; col <= memory.width; ++col) memory.cell(bottom, col) = {' ', attr};
 }
 
 void display_move_cursor(int row, int col) {
+    if (!on_screen(row, col, 1)) return;
     memory.cursor_row = row;
     memory.cursor_col = col;
 }
@@ -127,6 +149,7 @@ bool keyboard_key_waiting() {
 }
 
 KeyPress keyboard_read() {
+    memory.waits.push_back({memory.cursor_row, memory.cursor_col, memory.cursor_shape});
     while (!memory.keys.empty()) {
         const KeyPress key = memory.keys.front();
         memory.keys.pop_front();

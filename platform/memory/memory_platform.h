@@ -27,6 +27,14 @@ struct MemoryCell {
 // keyboard_discard_typeahead() throws away the keys up to it.
 inline constexpr KeyPress kKeyPause{KeyName::Dropped, 0xFF};
 
+// Where the console's cursor stood, and how it looked, when the program
+// waited for a key.
+struct KeyWait {
+    int row;
+    int col;
+    CursorShape shape;
+};
+
 struct MemoryPlatform {
     int width = 80;
     int height = 25;
@@ -43,6 +51,10 @@ struct MemoryPlatform {
     int bells = 0;                  // BEL codes that reached the console
     int restores = 0;               // display_restore() calls
     int discards = 0;               // keyboard_discard_typeahead() calls
+    int display_writes = 0;         // display_write() and display_fill() calls
+    int scrolls = 0;                // display_scroll_up() calls
+    int bad_calls = 0;              // display calls outside the screen (ignored)
+    std::vector<KeyWait> waits;     // one for each keyboard_read()
 
     MemoryCell& cell(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * width + (col - 1))]; }
     // The text of one row, trailing blanks kept.

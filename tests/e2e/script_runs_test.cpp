@@ -133,15 +133,27 @@ TEST(ScriptRun, RefusedOutputIsIgnored) {
 
 TEST(ScriptRun, RandomBytesEndInADefinedWay) {
     std::mt19937 random(20261223);
-    for (int round = 0; round < 3; ++round) {
-        std::string input(round == 0 ? 10u << 20 : 4096u, '\0');
-        for (char& c : input) c = static_cast<char>(random());
+    struct Round {
+        std::size_t size;
+        bool one_entry;  // no break and no CR: the whole input is one endless entry
+    } rounds[] = {{10u << 20, false}, {10u << 20, true}, {4096, false}, {4096, true}};
+    for (const Round& round : rounds) {
+        std::string input(round.size, '\0');
+        for (char& c : input) {
+            do c = static_cast<char>(random());
+            while (round.one_entry && (c == 3 || c == 13));
+        }
         const auto result = run_velq(input);
-        SCOPED_TRACE(round);
+        SCOPED_TRACE(testing::Message() << round.size << " bytes, one entry " << round.one_entry);
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_TRUE(result.output.starts_with(kTitle));
-        EXPECT_LT(result.peak_rss_kb, 16 * 1024);
+        if (round.one_entry) {
+            EXPECT_TRUE(result.output.ends_with("Input past end of file in module VELQ     at address 1A4F:0055\r\n"));
+        }
+        // Input is never held beyond one entry; the bound leaves room for a
+        // sanitizer's own memory.
+        EXPECT_LT(result.peak_rss_kb, 48 * 1024);
     }
 }
 

@@ -67,12 +67,12 @@ protected:
     }
 
     // Runs the program in the pane, between two snapshots of the terminal
-    // settings.
+    // settings; the pane then stays as the program left it.
     void start(const std::string& environment = "") {
         const std::string script = "cd " + shell_quote(dir_.string()) + "; stty -g > before; " + environment + " " +
-                                   shell_quote(VELQ_BINARY) + "; echo $? > status; stty -g > after";
+                                   shell_quote(VELQ_BINARY) + "; echo $? > status; stty -g > after; exec sleep 600";
         run(tmux_ + " new-session -d -s t -x 80 -y 25 " + shell_quote("sh -c " + shell_quote(script)));
-        ASSERT_TRUE(wait_for([&] { return screen().find("Frequency (Mhz): ") != std::string::npos; }));
+        ASSERT_TRUE(wait_for([&] { return screen().find("Frequency (Mhz):") != std::string::npos; }));
     }
     void type(const std::string& text) { run(tmux_ + " send-keys -t t -l " + shell_quote(text)); }
     void key(const std::string& name) { run(tmux_ + " send-keys -t t " + name); }
@@ -138,6 +138,8 @@ TEST_F(Terminal, WorkedExampleScreen) {
     };
     const auto shown = rows();
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << "row " << i + 1;
+    // The cursor is shown again at the start of row 16.
+    EXPECT_EQ(query("#{cursor_x} #{cursor_y} #{cursor_flag}"), "0 15 1");
     EXPECT_EQ(status(), "0\n");
 }
 
@@ -152,7 +154,8 @@ TEST_F(Terminal, ErrorReportThenOneKeyEndsTheRun) {
     const auto shown = rows();
     EXPECT_EQ(shown[3], "Element diameter (decimal inch): 1");
     EXPECT_EQ(shown[4], "");
-    EXPECT_EQ(shown[5].substr(0, 49), "Division by zero in module VELQ     at address ");
+    EXPECT_EQ(shown[5].substr(0, 47), "Division by zero in module VELQ     at address ");
+    EXPECT_EQ(shown[5].size(), 56u);
     EXPECT_EQ(shown[6], "");
     EXPECT_EQ(shown[7], "Hit any key to return to system");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -170,6 +173,8 @@ TEST_F(Terminal, BreakKeyDuringAQuestion) {
     const auto shown = rows();
     EXPECT_EQ(shown[2], "Frequency (Mhz): 7.1*Break*");
     EXPECT_EQ(shown[3], "Hit any key to return to system");
+    // Keys typed before the prompt's pause is over are thrown away.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     key("Enter");
     expect_settings_restored();
     EXPECT_EQ(status(), "0\n");

@@ -1,0 +1,190 @@
+// The keyboard on a POSIX terminal, and standard input as bytes.
+//
+// Standard input is read through one buffer whatever it is.  When it is a
+// terminal it is put into raw mode for the whole run, so that keys typed
+// while the program computes stay in the buffer unechoed, and Ctrl-C,
+// Ctrl-\ and Ctrl-Z arrive as bytes for the editor instead of signals.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/terminfo.h"
+
+namespace velq::platform {
+
+namespace posix {
+
+namespace {
+
+struct Input {
+    std::uint8_t buffer[4096];
+    std::size_t pos = 0;
+    std::size_t len = 0;
+    bool ended = false;
+};
+
+Input input;
+KeyDecoder decoder;
+bool keyboard_active = false;
+
+struct termios g_saved {};
+struct termios g_raw {};
+volatile std::sig_atomic_t g_raw_active = 0;
+
+// Waits up to timeout_ms (< 0: for ever) for bytes; false on a timeout or
+// at the end of the input.
+bool fill(int timeout_ms) {
+    if (input.pos < input.len) return true;
+    if (input.ended) return false;
+    while (true) {
+        if (display_resumed_pending() && keyboard_active) display_flush();
+        struct pollfd p {0, POLLIN, 0};
+        const int ready = poll(&p, 1, timeout_ms);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            input.ended = true;
+            return false;
+        }
+        if (ready == 0) return false;
+        const ssize_t n = read(0, input.buffer, sizeof input.buffer);
+        if (n > 0) {
+            input.pos = 0;
+            input.len = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // 0 is the end of a file or pipe, EIO a terminal that hung up.
+        input.ended = true;
+        return false;
+    }
+}
+
+int read_byte(void*, int timeout_ms) {
+    if (!fill(timeout_ms)) return input.ended ? kReadEnd : kReadTimeout;
+    return input.buffer[input.pos++];
+}
+
+}  // namespace
+
+void keyboard_open(bool utf8) {
+    input = Input{};
+    decoder = KeyDecoder{};
+    decoder.utf8 = utf8;
+    decoder.esc_delay_ms = esc_delay_from_env(std::getenv("ESCDELAY"));
+    keyboard_active = isatty(0) != 0;
+    if (!keyboard_active) return;
+    // The key sequences the terminal's description names.  Without one
+    // loaded (no display), the built-in forms still cover the usual ones.
+    for (const KeyCapability& cap : key_capabilities()) {
+        const std::string bytes = terminfo_string(cap.name);
+        if (bytes.empty()) continue;
+        if (std::string_view{cap.name} == "kbs") continue;
+        decoder.sequences.push_back({bytes, cap.key});
+    }
+    const std::string kbs = terminfo_string("kbs");
+    if (kbs.size() == 1) decoder.backspace_byte = static_cast<unsigned char>(kbs[0]);
+    else if (kbs.size() > 1) decoder.sequences.push_back({kbs, {KeyName::Character, 8}});
+
+    if (tcgetattr(0, &g_saved) != 0) return;
+    g_raw = g_saved;
+    g_raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK | PARMRK);
+    g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    g_raw.c_cc[VMIN] = 1;
+    g_raw.c_cc[VTIME] = 0;
+    // TCSANOW: keys typed before the start stay in the buffer.
+    if (tcsetattr(0, TCSANOW, &g_raw) == 0) g_raw_active = 1;
+}
+
+void keyboard_restore_mode() {
+    if (!g_raw_active) return;
+    // A background process may give the modes back without being stopped
+    // for it when SIGTTOU is blocked.
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    tcsetattr(0, TCSANOW, &g_saved);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void keyboard_reapply_mode() {
+    if (!g_raw_active) return;
+    // Only in the foreground: a background job would be stopped for it,
+    // and comes back here when it is continued in the foreground.
+    if (tcgetpgrp(0) != getpgrp()) return;
+    tcsetattr(0, TCSANOW, &g_raw);
+}
+
+bool keyboard_query_cursor(int fd, int& row, int& col) {
+    if (!g_raw_active) return false;
+    write_all(fd, "\x1B[6n", 4);
+    // The answer is CSI row ; col R; keys typed meanwhile stay buffered.
+    // Collect new bytes at the end of the buffer and cut the answer out.
+    for (int waits = 0; waits < 20; ++waits) {
+        const std::size_t have = input.len;
+        for (std::size_t i = input.pos; i + 1 < have; ++i) {
+            if (input.buffer[i] != 0x1B || input.buffer[i + 1] != '[') continue;
+            std::size_t j = i + 2;
+            int r = 0;
+            int c = 0;
+            while (j < have && input.buffer[j] >= '0' && input.buffer[j] <= '9') r = r * 10 + (input.buffer[j++] - '0');
+            if (j >= have || input.buffer[j] != ';') continue;
+            ++j;
+            while (j < have && input.buffer[j] >= '0' && input.buffer[j] <= '9') c = c * 10 + (input.buffer[j++] - '0');
+            if (j >= have || input.buffer[j] != 'R') continue;
+            std::memmove(input.buffer + i, input.buffer + j + 1, have - (j + 1));
+            input.len -= (j + 1 - i);
+            row = r;
+            col = c;
+            return r > 0 && c > 0;
+        }
+        if (input.len >= sizeof input.buffer) return false;
+        struct pollfd p {0, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = read(0, input.buffer + input.len, sizeof input.buffer - input.len);
+        if (n <= 0) return false;
+        input.len += static_cast<std::size_t>(n);
+    }
+    return false;
+}
+
+int stdin_byte() { return read_byte(nullptr, -1); }
+
+}  // namespace posix
+
+int stdin_read_byte() {
+    const int b = posix::stdin_byte();
+    return b < 0 ? -1 : b;
+}
+
+bool keyboard_key_waiting() {
+    using namespace posix;
+    if (!keyboard_active) return false;
+    if (decoder.pending >= 0 || input.pos < input.len || input.ended) return true;
+    return fill(0);
+}
+
+KeyPress keyboard_read() {
+    using namespace posix;
+    display_flush();
+    if (!keyboard_active) return {KeyName::EndOfInput, 0};
+    return decode_key(decoder, read_byte, nullptr);
+}
+
+void keyboard_discard_typeahead() {
+    using namespace posix;
+    if (!keyboard_active) return;
+    tcflush(0, TCIFLUSH);
+    input.pos = input.len = 0;
+    decoder.pending = -1;
+}
+
+}  // namespace velq::platform

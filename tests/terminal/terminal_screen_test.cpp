@@ -1,0 +1,156 @@
+// The terminal display against the in-memory one, and the terminal given
+// back as it was found however the program ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <vterm.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory/memory_platform.h"
+#include "platform/posix/cp437.h"
+#include "tests/terminal/pty_terminal.h"
+#include "tests/terminal/screen_script.h"
+
+namespace velq::terminal_test {
+namespace {
+
+using velq::platform::memory;
+
+const char* const kProbe = VELQ_TERMINAL_PROBE;
+
+// What a terminal shows for a cell code.
+char32_t shown(std::uint8_t code, bool utf8) {
+    std::string bytes;
+    velq::platform::posix::append_glyph(bytes, code, utf8);
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    if (bytes.size() == 1) return b0;
+    char32_t ch = b0 & (0x3F >> (bytes.size() - 1));
+    for (std::size_t i = 1; i < bytes.size(); ++i) ch = (ch << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+    return ch;
+}
+
+std::string utf8_of(const std::u32string& s) {
+    std::string r;
+    for (char32_t ch : s) velq::platform::posix::append_utf8(r, ch);
+    return r;
+}
+
+struct Variant {
+    const char* term;    // "" for no TERM at all
+    const char* locale;
+    bool utf8;
+};
+
+TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
+    // The expected screen: the same operations on the in-memory platform.
+    velq::platform::memory_reset(kWidth, kHeight);
+    memory.stdout_console = true;
+    run_screen_script();
+
+    const Variant variants[] = {
+        {"xterm-256color", "C.UTF-8", true},
+        {"xterm-256color", "C", false},
+        {"linux", "C.UTF-8", true},
+        {"vt100", "C", false},  // padding in its strings, no Ss
+        {"", "C.UTF-8", true},  // no description: the ANSI forms
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(std::string("TERM=") + v.term + " LC_ALL=" + v.locale);
+        PtyTerminal t;
+        ASSERT_TRUE(pty_start(t, {kProbe, "screen"}, {std::string("TERM=") + v.term, std::string("LC_ALL=") + v.locale}));
+        ASSERT_TRUE(pty_wait_exit(t));
+        ASSERT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << t.status;
+        for (int row = 1; row <= kHeight; ++row) {
+            std::u32string want;
+            for (int col = 1; col <= kWidth; ++col) want.push_back(shown(memory.cell(row, col).code, v.utf8));
+            EXPECT_EQ(utf8_of(pty_row32(t, row)), utf8_of(want)) << "row " << row;
+            for (int col = 1; col <= kWidth; ++col)
+                EXPECT_EQ(pty_reverse(t, row, col), (memory.cell(row, col).attr & 0x70) != 0) << row << "," << col;
+        }
+        // Given back: the cursor shown where the console's cursor is.
+        int row = 0;
+        int col = 0;
+        pty_cursor(t, row, col);
+        EXPECT_EQ(row, memory.cursor_row);
+        EXPECT_EQ(col, memory.cursor_col);
+        EXPECT_TRUE(t.cursor_visible);
+    }
+}
+
+// How one run ends.
+struct Ending {
+    const char* name;
+    int signal;  // 0: a key press ends it normally
+};
+
+TEST(TerminalModes, AreGivenBackHoweverTheProgramEnds) {
+    const Ending endings[] = {{"key", 0},          {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
+                              {"SIGINT", SIGINT},  {"SIGQUIT", SIGQUIT}};
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        PtyTerminal t;
+        ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+        const std::string before = t.stty_at_start;
+        ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
+        // Raw while it runs; the cursor an underline where it was put.
+        const struct termios raw = pty_modes(t);
+        EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR), 0u);
+        EXPECT_NE(pty_stty(t), before);
+        EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+        int row = 0;
+        int col = 0;
+        pty_cursor(t, row, col);
+        EXPECT_EQ(row, 2);
+        EXPECT_EQ(col, 3);
+
+        if (e.signal == 0) pty_send(t, "x");
+        else kill(t.program, e.signal);
+        ASSERT_TRUE(pty_wait_exit(t));
+        if (e.signal == 0) {
+            EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << t.status;
+            EXPECT_EQ(pty_row(t, 3).substr(0, 13), "Character 120");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == e.signal) << t.status;
+        }
+        EXPECT_EQ(pty_stty(t), before);
+        EXPECT_TRUE(t.cursor_visible);
+        EXPECT_NE(t.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    }
+}
+
+TEST(TerminalModes, StopAndContinueGiveBackAndTakeAgain) {
+    PtyTerminal t;
+    ASSERT_TRUE(pty_start(t, {kProbe, "wait", "insert"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    const std::string before = t.stty_at_start;
+    ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
+    EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+    const std::string raw = pty_stty(t);
+
+    kill(t.program, SIGTSTP);
+    ASSERT_TRUE(pty_pump_until(t, [&] { return pty_program_stopped(t); }));
+    EXPECT_EQ(pty_stty(t), before);
+    // The shell draws over the screen meanwhile.
+    pty_scribble(t, "\x1b[H\x1b[2J$ fg\r\n");
+
+    kill(t.program, SIGCONT);
+    ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
+    EXPECT_EQ(pty_stty(t), raw);
+    EXPECT_EQ(pty_row(t, 2).substr(0, 5), "     ");
+    EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+    int row = 0;
+    int col = 0;
+    pty_cursor(t, row, col);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 3);
+
+    pty_send(t, "\r");
+    ASSERT_TRUE(pty_wait_exit(t));
+    EXPECT_EQ(pty_row(t, 3).substr(0, 12), "Character 13");
+    EXPECT_EQ(pty_stty(t), before);
+}
+
+}  // namespace
+}  // namespace velq::terminal_test
