@@ -5,8 +5,7 @@
 //
 // checks patterns first .. first+count-1 (hexadecimal or decimal; default
 // all 2^32).  With --method the reference is the extended-precision scaling
-// method the original system used (finite non-zero patterns only) instead
-// of the exact expansion.
+// method (for finite non-zero patterns) instead of the exact expansion.
 //
 // Prints each mismatch (up to 50), the number of mismatches and the time.
 // The exit status is 1 when there is any mismatch.

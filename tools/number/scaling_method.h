@@ -1,8 +1,8 @@
-// The display digits produced the system's original way: scale by a power
-// of ten in extended precision, add a small bias and cut 16 digits, then
-// round at the eighth.  format_single produces its digits by exact integer
-// arithmetic instead; this lets the tool show that both give the same text
-// for every Single.
+// The display digits produced by scaling: multiply by a power of ten in
+// extended precision, add a small bias, cut 16 digits and round at the
+// eighth.  format_single produces its digits by exact integer arithmetic
+// instead; this lets the tool show that both give the same text for every
+// Single.
 #pragma once
 
 #include <cstdint>
