@@ -388,6 +388,10 @@ EntryBuffer edit_line(Location at) {
                 beep();
                 break;
             case KeyKind::Function:
+                // Like any key that is not a typed character, it ends the
+                // run; its text, were one assigned, would start the next.
+                editor.apply_run();
+                break;
             case KeyKind::Dropped:
                 break;
             case KeyKind::Gone:

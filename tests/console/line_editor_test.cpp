@@ -119,6 +119,14 @@ TEST(LineEditor, KeysAndControlCodes) {
         // Typed ahead without a pause, runs of 16: the run holding the 256th
         // character is dropped whole.
         {"256 characters typed ahead", typed(k255 + "b").enter(), k255.substr(0, 240), 1},
+        // Keys other than typed characters end the run, a function key with
+        // no text included: the ten after it are a run of their own.
+        {"function key applies the run typed ahead", typed(k255.substr(0, 240)).pause().type("0123456789")
+                                                         .press(KeyName::Function, 1).type("abcdefghij").enter(),
+         k255.substr(0, 240) + "0123456789", 1},
+        {"bell key applies the run typed ahead", typed(k255.substr(0, 240)).pause().type("0123456789")
+                                                     .press(KeyName::BellOnly).type("abcdefghij").enter(),
+         k255.substr(0, 240) + "0123456789", 2},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
