@@ -115,6 +115,10 @@ TEST(LineEditor, KeysAndControlCodes) {
         {"256th character in insert", Keys().press(KeyName::Insert).type(k255).pause().type("b").enter(), k255, 1},
         {"overtype inside a full entry", typed(k255).pause().press(KeyName::Home).type("b").enter(), "b" + k255.substr(1)},
         {"right at the end of a full entry", typed(k255).pause().press(KeyName::Right).enter(), k255, 1},
+        // The blank of Right at the end is a typed character: it starts a run
+        // that the characters typed after it join.
+        {"right at the end starts a run", typed(k255.substr(0, 254)).pause().press(KeyName::Right).type("x").enter(),
+         k255.substr(0, 254), 1},
         {"tab that would pass 255 is dropped whole", typed(k255.substr(0, 250)).code(9).enter(), k255.substr(0, 250), 1},
         // Typed ahead without a pause, runs of 16: the run holding the 256th
         // character is dropped whole.
