@@ -8,8 +8,11 @@
 // sent at once (in order with everything else in the buffer) and applied to
 // both copies, so pending differences survive them.  The console's cursor
 // is a recorded position; the terminal's real cursor goes wherever drawing
-// takes it, hidden, and is put on the console's cursor only when the cursor
-// is shown, when the display is given back, and for teletype output.
+// takes it and is put on the console's cursor only when the cursor is
+// shown, when the display is given back, and for teletype output.  Showing
+// and hiding are sent at a flush, and the cursor is hidden while an update
+// covers more than one row; a small change (the echo of a key) goes out
+// with the cursor on, in the one write that also puts it back in place.
 //
 // Everything this file may send to the terminal.  Where the terminal's
 // description (terminfo) has the capability its string is used, with any
@@ -29,6 +32,8 @@
 //   sgr0   normal video (attribute 7)              [CSI m]
 //   civis  hide the cursor                         [CSI ? 25 l]
 //   cnorm  show the cursor in its normal form      [CSI ? 25 h]
+//   CSI ? 25 h  show it again after a civis that is exactly CSI ? 25 l, so
+//          that the shape set before stays (cnorm may reset it)
 //   bel    the bell, for BEL in console output     [BEL]
 //   rmam / smam   autowrap off at the first output and back on when the
 //          display is given back; only on a terminal that would scroll
@@ -41,6 +46,9 @@
 //     others:  Ss with 3 (blinking underline) and 1 (blinking block), Se to
 //              give the terminal its default back   [CSI 3 SP q,
 //              CSI 1 SP q, CSI 0 SP q: DECSCUSR]
+//   CSI 6 n  (sent by keyboard.cpp at start-up, when the keyboard is the same
+//          terminal) asks where the cursor is; the answer CSI row ; col R is
+//          taken out of the keyboard's input
 //   Text: printable ASCII, and in a UTF-8 locale the UTF-8 form of the code
 //   page 437 glyphs (see cp437.h); never a control byte.
 #include <poll.h>
@@ -78,6 +86,10 @@ constexpr Cell kUnknown{0, 0xFF};  // in `have`: we do not know what is shown
 
 struct Caps {
     std::string cup, csr, ind, clear, el, rev, sgr0, civis, cnorm, bel;
+    // Showing the cursor again after civis: plain DECTCEM when civis is
+    // plain DECTCEM (the shape then stays as it was), cnorm otherwise.
+    std::string show;
+    bool show_keeps_shape = false;
     std::string shape_underline, shape_half, shape_reset;
     std::string wrap_off, wrap_on;
     bool skip_last_cell = false;  // the last cell would scroll the screen
@@ -122,11 +134,20 @@ Display d;
 // What a signal handler writes: prepared at open, plain bytes.
 char g_restore[512];
 std::size_t g_restore_len = 0;
+char g_restore_plain[512];
+std::size_t g_restore_plain_len = 0;
+volatile std::sig_atomic_t g_region_set = 1;  // a region may be set
 char g_cup[2][64];
 std::size_t g_cup_len[2] = {0, 0};
 volatile std::sig_atomic_t g_cup_index = 0;
 volatile std::sig_atomic_t g_active = 0;   // the terminal is in our state
 volatile std::sig_atomic_t g_resumed = 0;
+
+}  // namespace
+
+volatile std::sig_atomic_t g_in_signal_handler = 0;
+
+namespace {
 
 std::string strip_padding(const std::string& s) {
     std::string r;
@@ -185,6 +206,7 @@ void invalidate() {
     d.real_row = d.real_col = 0;
     d.real_attr = d.real_visible = d.real_shape = -1;
     d.region_full = false;
+    g_region_set = 1;
     d.started = false;
 }
 
@@ -230,10 +252,12 @@ void move_to(int row, int col) {
     const bool known = d.real_row != 0 && d.real_col != 0;
     if (known && col == 1 && row == d.real_row) {
         d.out += '\r';
-    } else if (known && col == 1 && row == d.real_row + 1 && d.real_row < d.height &&
-               (d.region_full || d.real_row != d.region_bottom)) {
-        // LF scrolls only at the bottom of the scroll region.
-        d.out += d.lf_returns ? "\n" : "\r\n";
+    } else if (known && col == 1 && row > d.real_row && row - d.real_row <= 3 && row <= d.height &&
+               (d.region_full || d.real_row > d.region_bottom || row <= d.region_bottom)) {
+        // A few rows down to column 1 by LF, which scrolls only from the
+        // bottom row of the scroll region, never passed here.
+        if (!d.lf_returns) d.out += '\r';
+        d.out.append(static_cast<std::size_t>(row - d.real_row), '\n');
     } else if (known && row == d.real_row && col > d.real_col && col - d.real_col <= 4 && d.real_attr >= 0) {
         // Sending the few cells in between again is shorter than a move.
         const int expect_attr = d.real_attr;
@@ -291,7 +315,6 @@ void emit_row(int row) {
     }
     if (first == 0) return;
     start();
-    hide_real_cursor();
     // A blank tail is cleared with one el instead of blanks.
     int tail = d.width + 1;
     if (!d.caps.el.empty()) {
@@ -328,6 +351,17 @@ void emit_diff() {
         std::fill(d.have.begin(), d.have.end(), kBlank);
         d.real_row = d.real_col = 1;
     }
+    // A change within one row goes out with the cursor left on: it is a
+    // single write, so the terminal shows no cursor wandering over it, and
+    // an echoed key costs its glyph alone.  Anything larger hides it.
+    int rows_changed = 0;
+    for (int row = 1; row <= d.height && rows_changed < 2; ++row)
+        for (int col = 1; col <= d.width; ++col)
+            if (changed(row, col)) {
+                ++rows_changed;
+                break;
+            }
+    if (rows_changed > 1) hide_real_cursor();
     for (int row = 1; row <= d.height; ++row) emit_row(row);
 }
 
@@ -335,6 +369,8 @@ void send() {
     if (d.out.empty()) return;
     write_all(d.fd, d.out.data(), d.out.size());
     d.out.clear();
+    // Only now has the terminal seen the region reset.
+    if (d.region_full) g_region_set = 0;
 }
 
 void shift_up(std::vector<Cell>& cells, int top, int bottom, Cell fill) {
@@ -354,6 +390,7 @@ void scroll(int top, int bottom, std::uint8_t attr) {
         if (d.region_full ? !(top == 1 && bottom == d.height) : !(d.region_top == top && d.region_bottom == bottom)) {
             d.out += csr_string(top, bottom);
             d.region_full = top == 1 && bottom == d.height;
+            if (!d.region_full) g_region_set = 1;
             d.region_top = top;
             d.region_bottom = bottom;
             d.real_row = d.real_col = 0;
@@ -370,10 +407,16 @@ void scroll(int top, int bottom, std::uint8_t attr) {
     shift_up(d.want, top, bottom, Cell{' ', attr});
 }
 
+// Two versions: with the scroll region reset, for a signal that comes
+// while a region is set, and without, for every other moment.
 void build_restore_bytes() {
-    std::string s = d.caps.sgr0 + csr_string(1, d.height) + d.caps.cnorm + d.caps.shape_reset + d.caps.wrap_on;
-    g_restore_len = std::min(s.size(), sizeof g_restore);
-    std::memcpy(g_restore, s.data(), g_restore_len);
+    const std::string tail = d.caps.cnorm + d.caps.shape_reset + d.caps.wrap_on;
+    const std::string with_region = d.caps.sgr0 + csr_string(1, d.height) + tail;
+    const std::string without = d.caps.sgr0 + tail;
+    g_restore_len = std::min(with_region.size(), sizeof g_restore);
+    std::memcpy(g_restore, with_region.data(), g_restore_len);
+    g_restore_plain_len = std::min(without.size(), sizeof g_restore_plain);
+    std::memcpy(g_restore_plain, without.data(), g_restore_plain_len);
 }
 
 bool starts_with(const char* s, const char* prefix) { return s != nullptr && std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
@@ -400,6 +443,8 @@ void display_open(int fd, bool utf8) {
         c.civis = cap_or("civis", "\x1B[?25l", loaded);
         c.cnorm = cap_or("cnorm", "\x1B[?25h", loaded);
         c.bel = cap_or("bel", "\a", loaded);
+        c.show_keeps_shape = c.civis == "\x1B[?25l";
+        c.show = c.show_keeps_shape ? std::string{"\x1B[?25h"} : c.cnorm;
         if (starts_with(std::getenv("TERM"), "linux")) {
             c.shape_underline = "\x1B[?2c";
             c.shape_half = "\x1B[?4c";
@@ -431,6 +476,11 @@ void display_open(int fd, bool utf8) {
     const auto cells = static_cast<std::size_t>(d.width * d.height);
     d.want.assign(cells, kBlank);
     d.have.assign(cells, kUnknown);
+    // A terminal is taken to have no scroll region set when we start.
+    d.region_full = true;
+    g_region_set = 0;
+    d.region_top = 1;
+    d.region_bottom = d.height;
     d.start_row = d.height;
     d.start_col = 1;
     d.cursor_row = d.start_row;
@@ -493,7 +543,8 @@ void display_teletype(const std::uint8_t* bytes, std::size_t count) {
 
 void display_signal_restore() {
     if (!g_active || d.fd < 0) return;
-    write_all(d.fd, g_restore, g_restore_len);
+    if (g_region_set) write_all(d.fd, g_restore, g_restore_len);
+    else write_all(d.fd, g_restore_plain, g_restore_plain_len);
     const int slot = g_cup_index;
     write_all(d.fd, g_cup[slot], g_cup_len[slot]);
 }
@@ -548,11 +599,9 @@ void display_cursor_position(int& row, int& col) {
 }
 
 void display_set_cursor(CursorShape shape) {
+    // Sent at the next flush: the cursor hidden and shown again between
+    // two waits for a key never reaches the terminal.
     d.shape = shape;
-    if (shape == CursorShape::Hidden && d.addressable && d.real_visible != 0) {
-        posix::start();
-        posix::hide_real_cursor();
-    }
 }
 
 void display_flush() {
@@ -566,10 +615,10 @@ void display_flush() {
         posix::start();
         posix::move_to(std::clamp(d.cursor_row, 1, d.height), std::clamp(d.cursor_col, 1, d.width));
         if (d.real_visible != 1) {
-            // cnorm may reset the shape (the Linux console's does).
-            d.out += d.caps.cnorm;
+            d.out += d.caps.show;
             d.real_visible = 1;
-            d.real_shape = -1;
+            // cnorm may reset the shape (the Linux console's does).
+            if (!d.caps.show_keeps_shape) d.real_shape = -1;
         }
         if (d.real_shape != static_cast<int>(d.shape)) {
             d.out += posix::shape_string(d.shape);
@@ -583,23 +632,28 @@ void display_flush() {
 
 void display_restore() {
     if (!d.addressable) return;
-    posix::emit_diff();
-    if (!d.started) {
+    // In a signal handler the buffer may be half-built: only the prepared
+    // bytes go out then.
+    if (!posix::g_in_signal_handler) {
+        posix::emit_diff();
         posix::send();
-        return;
     }
-    posix::reset_region();
-    d.out += d.caps.sgr0;
-    d.out += d.caps.cnorm;
-    d.out += d.caps.shape_reset;
-    d.out += d.caps.wrap_on;
-    posix::emit_cup(std::clamp(d.cursor_row, 1, d.height), std::clamp(d.cursor_col, 1, d.width));
-    posix::send();
-    d.started = false;
+    if (!posix::g_active) return;
+    posix::display_signal_restore();
     posix::g_active = 0;
+    // A handler leaves our records alone; after a stop the next flush
+    // starts from nothing known anyway.
+    if (posix::g_in_signal_handler) return;
+    d.started = false;
     d.real_attr = 0;
     d.real_visible = 1;
     d.real_shape = -1;
+    d.region_full = true;
+    posix::g_region_set = 0;
+    d.region_top = 1;
+    d.region_bottom = d.height;
+    d.real_row = std::clamp(d.cursor_row, 1, d.height);
+    d.real_col = std::clamp(d.cursor_col, 1, d.width);
 }
 
 }  // namespace velq::platform

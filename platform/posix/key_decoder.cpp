@@ -139,15 +139,19 @@ KeyPress map_csi(const std::string& params, const std::string& intermediates, in
             return apply_mods(base, fn, final_byte == '~' ? mods : rxvt);
         }
         case 'Z': return kBell;  // Shift-Tab
+        case 'R':
+            // A late answer to the start-up cursor question (CSI row ; col
+            // R) looks like F3 with a modifier, whose row would be 1.
+            if (p.size() == 2 && first != 1) return kDrop;
+            break;
         case 'a': case 'b': case 'c': case 'd': {  // rxvt's Shift-arrows
             const Base base = letter_key(final_byte - 'a' + 'A', fn);
             return apply_mods(base, fn, Mods{});
         }
-        default: {
-            const Base base = letter_key(final_byte, fn);
-            return apply_mods(base, fn, mods);
-        }
+        default: break;
     }
+    const Base base = letter_key(final_byte, fn);
+    return apply_mods(base, fn, mods);
 }
 
 KeyPress map_ss3(const std::string& params, int final_byte) {

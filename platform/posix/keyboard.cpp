@@ -169,12 +169,15 @@ bool keyboard_key_waiting() {
     using namespace posix;
     if (!keyboard_active) return false;
     if (decoder.pending >= 0 || input.pos < input.len || input.ended) return true;
-    return fill(0);
+    // A hang-up found here is waiting too: reading it ends the run.
+    return fill(0) || input.ended;
 }
 
 KeyPress keyboard_read() {
     using namespace posix;
-    display_flush();
+    // With a key already typed there is no wait, and nothing needs to be
+    // shown before it is read: a burst of keys is drawn once, at its end.
+    if (!keyboard_key_waiting()) display_flush();
     if (!keyboard_active) return {KeyName::EndOfInput, 0};
     return decode_key(decoder, read_byte, nullptr);
 }

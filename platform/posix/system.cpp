@@ -52,8 +52,10 @@ void set_handler(int sig, void (*handler)(int)) {
 }
 
 void restore_terminal_from_signal() {
-    display_signal_restore();
+    g_in_signal_handler = 1;
+    display_restore();
     keyboard_restore_mode();
+    g_in_signal_handler = 0;
 }
 
 // Ends the process by the same signal, so that the parent sees why.

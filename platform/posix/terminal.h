@@ -2,6 +2,7 @@
 // its signal handlers) need from one another.  Internal to platform/posix.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,9 @@ void display_signal_restore();
 // Async-signal-safe: the screen may have been changed behind our back (the
 // program was stopped and continued); the next flush redraws it.
 void display_note_resumed();
+// Set while one of our signal handlers runs (display_restore then sends
+// only the prepared bytes).
+extern volatile std::sig_atomic_t g_in_signal_handler;
 bool display_resumed_pending();
 
 // ---- keyboard.cpp

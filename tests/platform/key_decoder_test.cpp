@@ -160,6 +160,7 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWhole) {
             {{"\x1b[1;5Xd"}, {kDrop, C('d')}},
             {{"\x1b[99~e"}, {kDrop, C('e')}},
             {{"\x1b[3 qf"}, {kDrop, C('f')}},                    // an intermediate byte
+            {{"\x1b[12;7Rg\x1b[1;5R"}, {kDrop, C('g'), kBell}},  // a late cursor report; Ctrl-F3
             {{"\x1b[" + std::string(200, '1') + "~g"}, {kDrop, C('g')}},
             {{"\x1b[1\x1b[D"}, {kDrop, K(KeyName::Left)}},       // a new sequence cuts one short
         },
@@ -216,6 +217,45 @@ TEST(KeyDecoder, TheTerminalDescriptionComesFirst) {
             {{"\x1bz", "x"}, {kDrop, C('x')}},
         },
         decoder);
+}
+
+}  // namespace
+}  // namespace velq::platform::posix
+
+namespace velq::platform::posix {
+namespace {
+
+// Any byte stream: every key takes at least one byte, and what comes out is
+// a key the editor knows how to take.
+TEST(KeyDecoder, RandomBytesAlwaysMakeProgressAndValidKeys) {
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    // Bytes that make sequences likely.
+    const char interesting[] = "\x1b[O;0123456789~ABCDEFHPQRSZ^$@abcd\x7f\x08\r\xc3\xe2\x96\x88\xa9";
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 500; ++i) {
+            const std::uint32_t r = next();
+            bytes.push_back(r < 160 ? interesting[r % (sizeof interesting - 1)] : static_cast<char>(next()));
+        }
+        for (bool utf8 : {false, true}) {
+            KeyDecoder decoder;
+            decoder.utf8 = utf8;
+            Script script{{bytes}};
+            std::size_t keys = 0;
+            while (true) {
+                const KeyPress k = decode_key(decoder, script_read, &script);
+                if (k.name == KeyName::EndOfInput) break;
+                ASSERT_LE(++keys, bytes.size()) << "round " << round;
+                const bool coded = k.name == KeyName::Character || k.name == KeyName::Function;
+                EXPECT_TRUE(k.name != KeyName::Function || (k.code >= 1 && k.code <= 12)) << int(k.code);
+                EXPECT_TRUE(coded || k.code == 0) << static_cast<int>(k.name);
+            }
+        }
+    }
 }
 
 }  // namespace

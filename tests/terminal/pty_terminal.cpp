@@ -30,7 +30,12 @@ int on_settermprop(VTermProp prop, VTermValue* val, void* user) {
     return 1;
 }
 
-const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, on_settermprop, nullptr, nullptr, nullptr, nullptr};
+int on_bell(void* user) {
+    ++static_cast<PtyTerminal*>(user)->bells;
+    return 1;
+}
+
+const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, on_settermprop, on_bell, nullptr, nullptr, nullptr};
 
 void answer_terminal(PtyTerminal& t) {
     char buf[256];
@@ -48,6 +53,7 @@ bool read_some(PtyTerminal& t, int wait_ms) {
     const ssize_t n = read(t.master, buf, sizeof buf);
     if (n <= 0) return false;
     t.bytes_written += static_cast<std::size_t>(n);
+    t.output.append(buf, static_cast<std::size_t>(n));
     vterm_input_write(t.vt, buf, static_cast<std::size_t>(n));
     answer_terminal(t);
     return true;

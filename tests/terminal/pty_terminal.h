@@ -30,8 +30,10 @@ struct PtyTerminal {
     bool cursor_visible = true;
     int cursor_shape = 1;     // VTERM_PROP_CURSORSHAPE_*
     bool cursor_blink = false;
+    int bells = 0;
     std::string stty_at_start;      // the modes before the program ran
     std::size_t bytes_written = 0;  // everything the program wrote
+    std::string output;             // and the bytes themselves
     bool exited = false;
     int status = 0;           // as waitpid reports it for the shell
 

@@ -3,6 +3,7 @@
 //   terminal_probe screen   the display operations of screen_script.cpp
 //   terminal_probe wait     shows READY, waits for one key, ends
 //   terminal_probe keys     shows every key it reads, one per row, until q
+//   terminal_probe start    shows where the cursor was at start and the size
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
         display_set_cursor(CursorShape::Hidden);
         text(3, 1, describe(k));
         display_move_cursor(4, 1);
+    } else if (std::strcmp(mode, "start") == 0) {
+        int row = 0;
+        int col = 0;
+        display_start_cursor(row, col);
+        const DisplaySize size = display_size();
+        text(1, 1, "start " + std::to_string(row) + " " + std::to_string(col) + " size " + std::to_string(size.width) +
+                       " " + std::to_string(size.height) + " ");
+        display_move_cursor(row, col);
     } else if (std::strcmp(mode, "keys") == 0) {
         const DisplaySize size = display_size();
         for (int row = 1; row <= size.height; ++row) display_fill(row, 1, size.width, ' ', 0x07);

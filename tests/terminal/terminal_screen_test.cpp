@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <string>
@@ -41,6 +42,9 @@ struct Variant {
     const char* term;    // "" for no TERM at all
     const char* locale;
     bool utf8;
+    // A terminal that scrolls when its last cell is written and cannot
+    // have autowrap switched off: that cell is never written.
+    bool skips_last_cell = false;
 };
 
 TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
@@ -55,6 +59,7 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
         {"linux", "C.UTF-8", true},
         {"vt100", "C", false},  // padding in its strings, no Ss
         {"", "C.UTF-8", true},  // no description: the ANSI forms
+        {"ansi", "C", false, true},  // no scroll region in its entry, no xenl
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(std::string("TERM=") + v.term + " LC_ALL=" + v.locale);
@@ -65,6 +70,7 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
         for (int row = 1; row <= kHeight; ++row) {
             std::u32string want;
             for (int col = 1; col <= kWidth; ++col) want.push_back(shown(memory.cell(row, col).code, v.utf8));
+            if (v.skips_last_cell && row == kHeight) want.back() = U' ';
             EXPECT_EQ(utf8_of(pty_row32(t, row)), utf8_of(want)) << "row " << row;
             for (int col = 1; col <= kWidth; ++col)
                 EXPECT_EQ(pty_reverse(t, row, col), (memory.cell(row, col).attr & 0x70) != 0) << row << "," << col;
@@ -77,6 +83,33 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
         EXPECT_EQ(col, memory.cursor_col);
         EXPECT_TRUE(t.cursor_visible);
     }
+}
+
+// The console's cursor at start is where the terminal's cursor stood; the
+// terminal is asked, and keys typed before the answer stay typed.
+TEST(TerminalScreen, StartsWhereTheCursorStood) {
+    PtyTerminal t;
+    ASSERT_TRUE(pty_start(t, {kProbe, "start"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    pty_scribble(t, "\x1b[12;7H");  // before the program's question is read
+    ASSERT_TRUE(pty_wait_exit(t));
+    EXPECT_EQ(pty_row(t, 1).substr(0, 24), "start 12 7 size 80 25   ");
+    int row = 0;
+    int col = 0;
+    pty_cursor(t, row, col);
+    EXPECT_EQ(row, 12);
+    EXPECT_EQ(col, 7);
+
+    // The size is the terminal's.
+    PtyTerminal wide;
+    ASSERT_TRUE(pty_start(wide, {kProbe, "start"}, {"TERM=xterm-256color"}, 30, 100));
+    ASSERT_TRUE(pty_wait_exit(wide));
+    EXPECT_EQ(pty_row(wide, 1).substr(0, 22), "start 1 1 size 100 30 ");
+
+    PtyTerminal typed_ahead;
+    ASSERT_TRUE(pty_start(typed_ahead, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    pty_send(typed_ahead, "x");
+    ASSERT_TRUE(pty_wait_exit(typed_ahead));
+    EXPECT_EQ(pty_row(typed_ahead, 3).substr(0, 13), "Character 120");
 }
 
 // How one run ends.
@@ -150,6 +183,33 @@ TEST(TerminalModes, StopAndContinueGiveBackAndTakeAgain) {
     ASSERT_TRUE(pty_wait_exit(t));
     EXPECT_EQ(pty_row(t, 3).substr(0, 12), "Character 13");
     EXPECT_EQ(pty_stty(t), before);
+}
+
+}  // namespace
+}  // namespace velq::terminal_test
+
+namespace velq::terminal_test {
+namespace {
+
+// The terminal goes away (the window is closed) while a key is awaited:
+// the program ends instead of waiting for ever.
+TEST(TerminalModes, HangUpEndsTheProgram) {
+    PtyTerminal t;
+    ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
+    close(t.slave);
+    t.slave = -1;
+    close(t.master);
+    t.master = -1;
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = kill(t.program, 0) != 0;
+        if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone);
+    int status = 0;
+    EXPECT_EQ(waitpid(t.shell, &status, 0), t.shell);
+    t.exited = true;
 }
 
 }  // namespace
