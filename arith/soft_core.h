@@ -38,7 +38,7 @@ struct Unpacked {
     std::uint64_t significand = 0;
 };
 
-inline Unpacked unpack(Extended x) {
+[[gnu::always_inline]] inline Unpacked unpack(Extended x) {
     Unpacked u;
     u.sign = (x.sign_exponent & 0x8000) != 0;
     const int field = x.sign_exponent & 0x7FFF;
@@ -95,7 +95,7 @@ struct Rounded {
 // nearest even, with the exceptions masked: overflow gives infinity,
 // tiny results underflow gradually.  Underflow is flagged for a result that
 // is tiny after rounding and inexact, as the x87 unit does.
-inline Rounded round_pack(bool sign, std::int32_t exponent, u128 sig, const Format& format) {
+[[gnu::always_inline]] inline Rounded round_pack(bool sign, std::int32_t exponent, u128 sig, const Format& format) {
     Rounded r;
     r.sign = sign;
     const int p = format.precision;
@@ -143,7 +143,7 @@ inline Extended pack_extended(const Rounded& r) {
     return {r.m, static_cast<std::uint16_t>(sign | field)};
 }
 
-inline ExtendedResult round_extended(bool sign, std::int32_t exponent, u128 sig) {
+[[gnu::always_inline]] inline ExtendedResult round_extended(bool sign, std::int32_t exponent, u128 sig) {
     const Rounded r = round_pack(sign, exponent, sig, kExtendedFormat);
     return {pack_extended(r), r.flags};
 }

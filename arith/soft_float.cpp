@@ -99,7 +99,7 @@ struct Layout {
 inline constexpr Layout kSingleLayout{23, 8, 127};
 inline constexpr Layout kDoubleLayout{52, 11, 1023};
 
-ExtendedResult load(std::uint64_t bits, const Layout& l) {
+[[gnu::always_inline]] inline ExtendedResult load(std::uint64_t bits, const Layout& l) {
     const bool sign = ((bits >> (l.fraction_bits + l.exponent_bits)) & 1) != 0;
     const int emask = (1 << l.exponent_bits) - 1;
     const int field = static_cast<int>((bits >> l.fraction_bits) & static_cast<std::uint64_t>(emask));
@@ -127,7 +127,7 @@ struct StoreResult {
     std::uint8_t flags;
 };
 
-StoreResult store(Extended x, const Format& format, const Layout& l) {
+[[gnu::always_inline]] inline StoreResult store(Extended x, const Format& format, const Layout& l) {
     const Unpacked u = unpack(x);
     const int emask = (1 << l.exponent_bits) - 1;
     const std::uint64_t sign = u.sign ? std::uint64_t{1} << (l.fraction_bits + l.exponent_bits) : 0;

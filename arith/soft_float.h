@@ -52,4 +52,21 @@ ExtendedResult fscale(Extended x, Extended n);  // x * 2^n
 Extended ldln2();                             // ln 2 rounded to 64 bits
 
 }  // namespace soft
+
+// The soft back end as a record of static functions, the shape the
+// templates over a back end (power_log.h, the differential checks) take.
+struct SoftOps {
+    static ExtendedResult yl2x(Extended y, Extended x) { return soft::yl2x(y, x); }
+    static ExtendedResult f2xm1(Extended x) { return soft::f2xm1(x); }
+    static ExtendedResult frndint(Extended x) { return soft::frndint(x); }
+    static ExtendedResult fscale(Extended x, Extended n) { return soft::fscale(x, n); }
+    static Extended ldln2() { return soft::ldln2(); }
+    static ExtendedResult add(Extended a, Extended b) { return soft::add(a, b); }
+    static ExtendedResult subtract(Extended a, Extended b) { return soft::subtract(a, b); }
+    static ExtendedResult multiply(Extended a, Extended b) { return soft::multiply(a, b); }
+    static ExtendedResult divide(Extended a, Extended b) { return soft::divide(a, b); }
+    static SingleResult store_single(Extended x) { return soft::store_single(x); }
+    static ExtendedResult load_single(Single s) { return soft::load_single(s); }
+};
+
 }  // namespace velq

@@ -140,4 +140,24 @@ inline Extended ldln2() {
 
 }  // namespace velq::x87
 
+namespace velq {
+
+// The x87 back end as a record of static functions, the shape the
+// templates over a back end (power_log.h, the differential checks) take.
+struct HardOps {
+    static ExtendedResult yl2x(Extended y, Extended x) { return x87::yl2x(y, x); }
+    static ExtendedResult f2xm1(Extended x) { return x87::f2xm1(x); }
+    static ExtendedResult frndint(Extended x) { return x87::frndint(x); }
+    static ExtendedResult fscale(Extended x, Extended n) { return x87::fscale(x, n); }
+    static Extended ldln2() { return x87::ldln2(); }
+    static ExtendedResult add(Extended a, Extended b) { return x87::add(a, b); }
+    static ExtendedResult subtract(Extended a, Extended b) { return x87::subtract(a, b); }
+    static ExtendedResult multiply(Extended a, Extended b) { return x87::multiply(a, b); }
+    static ExtendedResult divide(Extended a, Extended b) { return x87::divide(a, b); }
+    static SingleResult store_single(Extended x) { return x87::store_single(x); }
+    static ExtendedResult load_single(Single s) { return x87::load_single(s); }
+};
+
+}  // namespace velq
+
 #endif

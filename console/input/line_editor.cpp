@@ -199,6 +199,12 @@ struct Editor {
         type(run, count);
     }
 
+    // A typed character joins the pending run; a full run goes in first.
+    void add_typed(std::uint8_t code) {
+        if (run_length == kRunLimit) apply_run();
+        run[run_length++] = code;
+    }
+
     void erase_at(int index) {
         std::memmove(entry.text + index, entry.text + index + 1, static_cast<std::size_t>(entry.length - index - 1));
         --entry.length;
@@ -294,7 +300,7 @@ bool Editor::act(std::uint8_t code) {
                 ++p;
                 move_cursor();
             } else {
-                type_blanks(1);
+                add_typed(' ');
             }
             break;
         case 2:
@@ -372,8 +378,7 @@ EntryBuffer edit_line(Location at) {
 
         switch (key.kind) {
             case KeyKind::Typed:
-                if (editor.run_length == kRunLimit) editor.apply_run();
-                editor.run[editor.run_length++] = key.code;
+                editor.add_typed(key.code);
                 break;
             case KeyKind::Control:
                 editor.apply_run();
@@ -388,6 +393,10 @@ EntryBuffer edit_line(Location at) {
                 beep();
                 break;
             case KeyKind::Function:
+                // Like any key that is not a typed character, it ends the
+                // run; its text, were one assigned, would start the next.
+                editor.apply_run();
+                break;
             case KeyKind::Dropped:
                 break;
             case KeyKind::Gone:

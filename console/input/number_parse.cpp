@@ -145,6 +145,31 @@ constexpr std::array<bool, 256> kNumberBlank = [] {
     return table;
 }();
 
+struct DigitRun {
+    int length;  // 1 to 8
+    std::uint32_t value;
+};
+
+// The decimal digits at the start of the eight bytes at p (the first is a
+// digit), found and summed eight bytes at a time.
+DigitRun read_digit_run(const char* p) {
+    std::uint64_t chunk = 0;  // first byte lowest; compilers make this one load
+    for (int k = 0; k < 8; ++k) chunk |= std::uint64_t{static_cast<std::uint8_t>(p[k])} << (8 * k);
+    const std::uint64_t t = chunk - 0x3030303030303030u;
+    // A byte is flagged when it lies below '0' (the subtraction borrows) or
+    // above '9'.  Borrows and carries only run upwards from a flagged byte,
+    // so the lowest flag is exact, and only it is used.
+    const std::uint64_t flags = (t | (t + 0x7676767676767676u)) & 0x8080808080808080u;
+    const int length = flags == 0 ? 8 : std::countr_zero(flags) >> 3;
+    // Move the run to the top bytes, zeros below it, then sum digit pairs,
+    // quads and the two halves.
+    std::uint64_t v = length == 8 ? t : t << (8 * (8 - length));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    return DigitRun{length, static_cast<std::uint32_t>(v)};
+}
+
 // From the first character of a decimal number (blanks before it already
 // skipped) to the character after it and its suffix.  Blanks may stand
 // between any two characters of the number, and those before the character
@@ -168,6 +193,15 @@ std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
         const std::uint8_t c = text.at(i);
         const unsigned digit = static_cast<unsigned>(c) - '0';
         if (digit <= 9) {
+            // A run of up to eight significant digits at once, while m
+            // surely has room for them.
+            if (m != 0 && digits - leading_zeros <= 10 && i + 8 <= text.chars.size()) {
+                const DigitRun run = read_digit_run(text.chars.data() + i);
+                m = m * kPowersOfTen64[run.length] + run.value;
+                digits += run.length;
+                i += static_cast<std::size_t>(run.length) - 1;
+                continue;
+            }
             leading_zeros += (m == 0 && digit == 0) ? 1 : 0;
             if (m < kSeventeenDigits) m = m * 10 + digit;
             ++digits;

@@ -22,7 +22,8 @@ struct ParsedItem {
 // Parses one item of text from start.  May raise error 6 ("Overflow") or 13
 // ("Type mismatch") through raise_runtime_error; never fails otherwise: text
 // that is no number gives 0 and is left as next.  The end of text reads as
-// the terminator 0.
+// the terminator 0.  A radix number (&H, &O, &) whose digits do not fit in
+// 32 bits raises error 6 at the digit that overflows.
 ParsedItem parse_single_item(std::string_view text, std::size_t start);
 
 }  // namespace velq

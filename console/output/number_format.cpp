@@ -4,9 +4,10 @@
 // than from scaling in extended precision: v = m * 2^e with a 24-bit m is
 // multiplied by 10^q so that seven digits stand before the binary point, and
 // the integer part plus the first fraction bit give the digits rounded half
-// away from zero.  Both ways give the same digits for every Single (checked
-// for all 2^32 patterns by tools/number/format_exhaustive); this one needs no
-// fault handling and is several times faster.
+// away from zero.  Both ways give the same digits for every Single
+// (tools/number/format_exhaustive checks all 2^32 patterns against an exact
+// expansion, and with --method against the scaling method); this one needs
+// no fault handling and no table of powers.
 #include "console/output/number_format.h"
 
 #include <array>

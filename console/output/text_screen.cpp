@@ -92,9 +92,12 @@ void control_action(std::uint8_t code) {
     const std::uint8_t blank = ' ';
     switch (code) {
         case 7: beep(); break;
+        // Blanks up to the next column of the form 8m + 1.  A row narrower
+        // than eight columns has no such column after its first, so there
+        // the tab ends with the row.
         case 9:
             do write_cells(&blank, 1);
-            while ((ts.col - 1) % 8 != 0);
+            while ((ts.col - 1) % 8 != 0 && (ts.width >= 8 || ts.col <= ts.width));
             break;
         case 10: case 13: new_line(); break;
         case 11: ts.row = 1; ts.col = 1; break;

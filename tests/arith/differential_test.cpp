@@ -19,26 +19,6 @@ namespace {
 
 using arith_test::Random;
 
-struct SoftOps {
-    static ExtendedResult yl2x(Extended y, Extended x) { return soft::yl2x(y, x); }
-    static ExtendedResult f2xm1(Extended x) { return soft::f2xm1(x); }
-    static ExtendedResult frndint(Extended x) { return soft::frndint(x); }
-    static ExtendedResult fscale(Extended x, Extended n) { return soft::fscale(x, n); }
-    static Extended ldln2() { return soft::ldln2(); }
-    static ExtendedResult add(Extended a, Extended b) { return soft::add(a, b); }
-    static ExtendedResult subtract(Extended a, Extended b) { return soft::subtract(a, b); }
-    static ExtendedResult divide(Extended a, Extended b) { return soft::divide(a, b); }
-};
-struct HardOps {
-    static ExtendedResult yl2x(Extended y, Extended x) { return x87::yl2x(y, x); }
-    static ExtendedResult f2xm1(Extended x) { return x87::f2xm1(x); }
-    static ExtendedResult frndint(Extended x) { return x87::frndint(x); }
-    static ExtendedResult fscale(Extended x, Extended n) { return x87::fscale(x, n); }
-    static Extended ldln2() { return x87::ldln2(); }
-    static ExtendedResult add(Extended a, Extended b) { return x87::add(a, b); }
-    static ExtendedResult subtract(Extended a, Extended b) { return x87::subtract(a, b); }
-    static ExtendedResult divide(Extended a, Extended b) { return x87::divide(a, b); }
-};
 
 constexpr int kCases = 200000;
 

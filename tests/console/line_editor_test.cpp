@@ -115,10 +115,22 @@ TEST(LineEditor, KeysAndControlCodes) {
         {"256th character in insert", Keys().press(KeyName::Insert).type(k255).pause().type("b").enter(), k255, 1},
         {"overtype inside a full entry", typed(k255).pause().press(KeyName::Home).type("b").enter(), "b" + k255.substr(1)},
         {"right at the end of a full entry", typed(k255).pause().press(KeyName::Right).enter(), k255, 1},
+        // The blank of Right at the end is a typed character: it starts a run
+        // that the characters typed after it join.
+        {"right at the end starts a run", typed(k255.substr(0, 254)).pause().press(KeyName::Right).type("x").enter(),
+         k255.substr(0, 254), 1},
         {"tab that would pass 255 is dropped whole", typed(k255.substr(0, 250)).code(9).enter(), k255.substr(0, 250), 1},
         // Typed ahead without a pause, runs of 16: the run holding the 256th
         // character is dropped whole.
         {"256 characters typed ahead", typed(k255 + "b").enter(), k255.substr(0, 240), 1},
+        // Keys other than typed characters end the run, a function key with
+        // no text included: the ten after it are a run of their own.
+        {"function key applies the run typed ahead", typed(k255.substr(0, 240)).pause().type("0123456789")
+                                                         .press(KeyName::Function, 1).type("abcdefghij").enter(),
+         k255.substr(0, 240) + "0123456789", 1},
+        {"bell key applies the run typed ahead", typed(k255.substr(0, 240)).pause().type("0123456789")
+                                                     .press(KeyName::BellOnly).type("abcdefghij").enter(),
+         k255.substr(0, 240) + "0123456789", 2},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,6 +141,7 @@ struct CharCase {
     std::vector<std::string> rows;
     int row, col;
     int bells;
+    int width = 80;
 };
 
 TEST(TextScreen, ControlCodesAndGlyphMode) {
@@ -148,6 +149,8 @@ TEST(TextScreen, ControlCodesAndGlyphMode) {
         {"tab from column 1", "\tx", false, {"        x"}, 1, 10, 0},
         {"tab from column 4", "abc\tx", false, {"abc     x"}, 1, 10, 0},
         {"tab from column 9 goes to 17", "12345678\tx", false, {"12345678        x"}, 1, 18, 0},
+        // Narrower than one tab stop: the tab ends with the row.
+        {"tab on a screen of five columns", "a\tx", false, {"a", "x"}, 2, 2, 0, 5},
         {"bell", "a\ab", false, {"ab"}, 1, 3, 1},
         {"home", "abc\nde\x0bX", false, {"Xbc", "de"}, 1, 2, 0},
         {"right, left, up, down", "abc\x1d\x1dX\x1cY\x1fZ\x1eW", false, {"aXcY W", "    Z"}, 1, 7, 0},
@@ -161,7 +164,7 @@ TEST(TextScreen, ControlCodesAndGlyphMode) {
     };
     for (const CharCase& c : cases) {
         SCOPED_TRACE(c.name);
-        open_console();
+        open_console(true, true, c.width);
         text_screen.glyph_mode = c.glyphs;
         for (unsigned char code : c.codes) put_char(code);
         for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(row(static_cast<int>(r) + 1), c.rows[r]) << "row " << r + 1;

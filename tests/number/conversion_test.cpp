@@ -72,9 +72,9 @@ TEST(Conversion, NineDigitsRoundTrip) {
     std::printf("checked %d Singles, %d double rounding cases\n", checked, double_roundings);
 }
 
-// The Part's own example: the text is just above the midpoint of 1 and the
-// next Single, but its nearest double is the midpoint, which then goes to
-// the even Single.  Rounding the decimal directly would give 3F800001h.
+// The first text is just above the midpoint of 1 and the next Single, but
+// its nearest double is the midpoint, which then goes to the even Single.
+// Rounding the decimal directly would give 3F800001h.
 TEST(Conversion, DoubleRoundingIsKept) {
     struct Case {
         const char* text;

@@ -279,5 +279,36 @@ TEST(ParseSingleItem, LongEntries) {
     EXPECT_EQ(parse(std::string(255, ' ')).item.next, 0);
 }
 
+bool same(const Outcome& a, const Outcome& b, bool compare_position) {
+    if (a.error != b.error) return false;
+    if (a.error != 0) return true;
+    return a.item.value == b.item.value && a.item.next == b.item.next &&
+           (!compare_position || a.item.position == b.item.position);
+}
+
+// Random number-like texts, parsed three ways that must agree: as they are;
+// with a terminator and more digits behind them, which lets the parser read
+// digits eight at a time right up to the terminator; and with a blank
+// between every two characters, which a decimal number skips.
+TEST(ParseSingleItem, EquivalentTexts) {
+    std::mt19937 random(1302);
+    const std::string alphabet = "0123456789012345678900000.....eEdD+-  \t%&!#,x";
+    int errors = 0;
+    for (int i = 0; i < 200'000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 30);
+        for (int k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
+        const Outcome plain = parse(text);
+        errors += plain.error != 0;
+        const Outcome padded = parse(text + std::string(1, '\0') + "12345678901234567890");
+        ASSERT_TRUE(same(plain, padded, true)) << show(text);
+        if (text.find('&') != std::string::npos) continue;  // blanks end a radix number
+        std::string spaced;
+        for (char c : text) (spaced += ' ') += c;
+        ASSERT_TRUE(same(plain, parse(spaced), false)) << show(text) << " against " << show(spaced);
+    }
+    EXPECT_GT(errors, 0);
+}
+
 }  // namespace
 }  // namespace velq

@@ -1,9 +1,11 @@
 // Checks format_single against an exact GMP expansion for every Single bit
 // pattern (or a range of them), on all cores.
 //
-//   format_exhaustive [first [count]]     patterns first .. first+count-1
-//                                         (hexadecimal or decimal; default
-//                                         all 2^32)
+//   format_exhaustive [--method] [first [count]]
+//
+// checks patterns first .. first+count-1 (hexadecimal or decimal; default
+// all 2^32).  With --method the reference is the extended-precision scaling
+// method (for finite non-zero patterns) instead of the exact expansion.
 //
 // Prints each mismatch (up to 50), the number of mismatches and the time.
 // The exit status is 1 when there is any mismatch.
@@ -19,8 +21,14 @@
 
 #include "console/output/number_format.h"
 #include "tests/number/format_reference.h"
+#include "tools/number/scaling_method.h"
 
 int main(int argc, char** argv) {
+    const bool method = argc > 1 && std::string(argv[1]) == "--method";
+    if (method) {
+        --argc;
+        ++argv;
+    }
     const std::uint64_t first = argc > 1 ? std::strtoull(argv[1], nullptr, 0) : 0;
     const std::uint64_t count = argc > 2 ? std::strtoull(argv[2], nullptr, 0) : (std::uint64_t{1} << 32) - first;
     const std::uint64_t end = first + count;
@@ -45,7 +53,9 @@ int main(int argc, char** argv) {
             for (std::uint64_t b = from; b < to; ++b) {
                 const auto bits = static_cast<std::uint32_t>(b);
                 const velq::NumberText text = velq::format_single(velq::Single{bits});
-                const std::string expected = reference.text(bits);
+                const bool special = (bits & 0x7FFFFFFFu) == 0 || ((bits >> 23) & 0xFF) == 0xFF;
+                const std::string expected = method && !special ? velq::tools::scaling_method_text(bits)
+                                                                : reference.text(bits);
                 if (std::string(text.chars, text.length) != expected) {
                     if (mismatches.fetch_add(1) < 50) {
                         std::lock_guard lock(print_lock);
@@ -64,6 +74,7 @@ int main(int argc, char** argv) {
     for (auto& t : pool) t.join();
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: ", method ? "against the scaling method" : "against the exact expansion");
     std::printf("patterns %llu (from %08llX), threads %u, mismatches %llu, time %.1f s\n",
                 static_cast<unsigned long long>(done.load()), static_cast<unsigned long long>(first), threads,
                 static_cast<unsigned long long>(mismatches.load()), seconds);
