@@ -44,10 +44,18 @@ volatile std::sig_atomic_t g_raw_active = 0;
 bool fill(int timeout_ms) {
     if (input.pos < input.len) return true;
     if (input.ended) return false;
+    bool flushed = false;
     while (true) {
         if (display_resumed_pending() && keyboard_active) display_flush();
         struct pollfd p {0, POLLIN, 0};
-        const int ready = poll(&p, 1, timeout_ms);
+        int ready = poll(&p, 1, 0);
+        if (ready == 0 && timeout_ms != 0) {
+            // About to wait: whatever was drawn must be on the screen
+            // first, also while a slow pipe feeds the answers.
+            if (!flushed) display_flush();
+            flushed = true;
+            ready = poll(&p, 1, timeout_ms);
+        }
         if (ready < 0) {
             if (errno == EINTR) continue;
             input.ended = true;

@@ -157,6 +157,9 @@ void system_open() {
     if (stdout_console) fd = 1;
     else fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     display_open(fd, utf8_locale);
+    // A terminal that cannot place its cursor (TERM=dumb) cannot show the
+    // screen; it gets the dialogue as a stream, as a file would.
+    if (stdout_console && !display_addressable()) stdout_console = false;
     keyboard_open(utf8_locale);
     // The console's cursor at start, when the terminal can tell us.
     int row = 0;

@@ -68,9 +68,10 @@ protected:
 
     // Runs the program in the pane, between two snapshots of the terminal
     // settings; the pane then stays as the program left it.
-    void start(const std::string& environment = "") {
-        const std::string script = "cd " + shell_quote(dir_.string()) + "; stty -g > before; " + environment + " " +
-                                   shell_quote(VELQ_BINARY) + "; echo $? > status; stty -g > after; exec sleep 600";
+    void start(const std::string& environment = "", const std::string& input_from = "") {
+        const std::string script = "cd " + shell_quote(dir_.string()) + "; stty -g > before; " + input_from + " " +
+                                   environment + " " + shell_quote(VELQ_BINARY) +
+                                   "; echo $? > status; stty -g > after; exec sleep 600";
         run(tmux_ + " new-session -d -s t -x 80 -y 25 " + shell_quote("sh -c " + shell_quote(script)));
         ASSERT_TRUE(wait_for([&] { return screen().find("Frequency (Mhz):") != std::string::npos; }));
     }
@@ -178,6 +179,29 @@ TEST_F(Terminal, BreakKeyDuringAQuestion) {
     key("Enter");
     expect_settings_restored();
     EXPECT_EQ(status(), "0\n");
+}
+
+TEST_F(Terminal, PromptIsShownWhileAPipeIsSlowToAnswer) {
+    // The answers come from a pipe that waits before it writes: the screen
+    // must already show the question.
+    const auto began = std::chrono::steady_clock::now();
+    start("", "(sleep 3; printf '7.15\\r.064\\r70\\r50\\r') |");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    EXPECT_FALSE(ended());
+    expect_settings_restored();
+    EXPECT_EQ(rows()[13], "Coil reactance, ohms:  455.0437");
+}
+
+TEST_F(Terminal, TerminalWithoutCursorAddressingGetsTheDialogueAsAStream) {
+    start("TERM=dumb");
+    for (const char* answer : {"7.15", ".064", "70", "50"}) {
+        type(answer);
+        key("Enter");
+    }
+    expect_settings_restored();
+    const auto shown = rows();
+    EXPECT_EQ(shown[2], "Frequency (Mhz): 7.15");
+    EXPECT_EQ(shown[13], "Coil reactance, ohms:  455.0437");
 }
 
 TEST_F(Terminal, SignalsRestoreTheTerminal) {
