@@ -69,6 +69,14 @@ void reset_arithmetic();
 // divide, overflow); returns without effect when none is unmasked.
 void check_faults(std::uint8_t flags, Location at);
 
+// check_faults for the flags of one operation, called only when one of the
+// exceptions 1332h leaves unmasked (invalid operation, division by zero,
+// overflow, stack fault) is among them: the common case costs one test.
+inline void check_unmasked_faults(std::uint8_t flags, Location at) {
+    constexpr std::uint8_t kUnmasked = FaultInvalid | FaultZeroDivide | FaultOverflow | FaultStack;
+    if ((flags & kUnmasked) != 0) check_faults(flags, at);
+}
+
 Extended load_single(Single value);
 Extended load_double(std::uint64_t bits);
 

@@ -77,4 +77,17 @@ constexpr const Extended& power_of_ten_entry(int digit, int position, bool negat
 // so at is only passed on to multiply.
 Extended scale_by_power_of_ten(Extended x, int exponent, Location at);
 
+// The same method with the product given as times(x, entry), for a caller
+// that has its own way to the multiplication (the parser's inline one).
+template <class Times>
+[[gnu::always_inline]] inline Extended scale_by_power_of_ten_with(Extended x, int exponent, Times times) {
+    const bool negative = exponent < 0;
+    unsigned magnitude = static_cast<unsigned>(negative ? -exponent : exponent);
+    for (int position = 0; position < 3 && magnitude != 0; ++position, magnitude >>= 3) {
+        const int digit = static_cast<int>(magnitude & 7);
+        if (digit != 0) x = times(x, power_of_ten_entry(digit, position, negative));
+    }
+    return x;
+}
+
 }  // namespace velq
