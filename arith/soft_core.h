@@ -140,12 +140,13 @@ struct Rounded {
     std::uint64_t m = static_cast<std::uint64_t>(sig >> drop);
     const u128 rest = sig & ((u128(1) << drop) - 1);
     const bool inexact = rest != 0;
-    if (rest > half || (rest == half && (m & 1) != 0)) {
-        ++m;
-        if (p == 64 ? m == 0 : (m >> p) != 0) {
-            m = std::uint64_t{1} << (p - 1);
-            ++exponent;
-        }
+    // Whether to round up is as good as random, so it is computed without a
+    // branch; the carry out of the top bit after rounding up is rare.
+    const bool round_up = (rest > half) | ((rest == half) & ((m & 1) != 0));
+    m += round_up ? 1 : 0;
+    if (round_up & (p == 64 ? m == 0 : (m >> p) != 0)) {
+        m = std::uint64_t{1} << (p - 1);
+        ++exponent;
     }
     if (inexact) r.flags |= FaultPrecision;
     if (tiny && inexact) r.flags |= FaultUnderflow;

@@ -22,13 +22,13 @@ ExtendedResult multiply_general(Extended a, Extended b);
 SingleResult store_single_general(Extended value);
 DoubleResult store_double_general(Extended value);
 
-inline ExtendedResult load_single(Single value) { return load(value.bits, kSingleLayout); }
-inline ExtendedResult load_double(std::uint64_t bits) { return load(bits, kDoubleLayout); }
+[[gnu::always_inline]] inline ExtendedResult load_single(Single value) { return load(value.bits, kSingleLayout); }
+[[gnu::always_inline]] inline ExtendedResult load_double(std::uint64_t bits) { return load(bits, kDoubleLayout); }
 
 // Domain of the fast path: a and b normal (is_normal), where unpack gives
 // two Finite, non-denormal operands, so the product takes no special case
 // and no denormal flag.
-inline ExtendedResult multiply(Extended a, Extended b) {
+[[gnu::always_inline]] inline ExtendedResult multiply(Extended a, Extended b) {
     if (is_normal(a) && is_normal(b)) {
         return multiply_finite(sign_of(a) != sign_of(b), normal_exponent(a), a.significand, normal_exponent(b),
                                b.significand);
@@ -37,7 +37,7 @@ inline ExtendedResult multiply(Extended a, Extended b) {
 }
 
 // Domain of the fast paths: a normal value, which unpack makes Finite.
-inline SingleResult store_single(Extended value) {
+[[gnu::always_inline]] inline SingleResult store_single(Extended value) {
     if (is_normal(value)) {
         const StoreResult r =
             store_finite(sign_of(value), normal_exponent(value), value.significand, kSingleFormat, kSingleLayout);
@@ -45,7 +45,7 @@ inline SingleResult store_single(Extended value) {
     }
     return store_single_general(value);
 }
-inline DoubleResult store_double(Extended value) {
+[[gnu::always_inline]] inline DoubleResult store_double(Extended value) {
     if (is_normal(value)) {
         const StoreResult r =
             store_finite(sign_of(value), normal_exponent(value), value.significand, kDoubleFormat, kDoubleLayout);

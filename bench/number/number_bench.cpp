@@ -130,3 +130,13 @@ BENCHMARK(BM_from_chars_float);
 BENCHMARK(BM_strtod);
 
 BENCHMARK_MAIN();
+namespace {
+void BM_parse_same_text(benchmark::State& state) {
+    const std::string s = texts()[0];
+    for (auto _ : state) {
+        velq::ParsedItem item = velq::parse_single_item(s, 0);
+        benchmark::DoNotOptimize(item);
+    }
+}
+BENCHMARK(BM_parse_same_text);
+}

@@ -218,11 +218,10 @@ DigitRun read_digit_run(const char* p) {
 // that ends it are consumed, so every loop below simply steps over them.
 std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
     while (kNumberBlank[text.at(i)]) ++i;
-    bool negative = false;
-    if (text.at(i) == '+' || text.at(i) == '-') {
-        negative = text.at(i) == '-';
-        ++i;
-    }
+    // The signs of the number and of its exponent are random in a list of
+    // answers, so they are taken without a branch.
+    const bool negative = text.at(i) == '-';
+    i += (negative | (text.at(i) == '+')) ? 1 : 0;
 
     // m takes the first 18 significant digits: while it is below 10^17 a
     // digit fits, leading zeros leave it 0, and later digits are dropped.
@@ -266,11 +265,8 @@ std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
         exponent_letter = true;
         do ++i;
         while (kNumberBlank[text.at(i)]);
-        bool exponent_negative = false;
-        if (text.at(i) == '+' || text.at(i) == '-') {
-            exponent_negative = text.at(i) == '-';
-            ++i;
-        }
+        const bool exponent_negative = text.at(i) == '-';
+        i += (exponent_negative | (text.at(i) == '+')) ? 1 : 0;
         for (;; ++i) {
             const unsigned digit = static_cast<unsigned>(text.at(i)) - '0';
             if (digit <= 9) {
