@@ -83,7 +83,10 @@ template <class Times>
 [[gnu::always_inline]] inline Extended scale_by_power_of_ten_with(Extended x, int exponent, Times times) {
     const bool negative = exponent < 0;
     unsigned magnitude = static_cast<unsigned>(negative ? -exponent : exponent);
-    for (int position = 0; position < 3 && magnitude != 0; ++position, magnitude >>= 3) {
+    // All three digits are looked at, zeros included: how many digits a
+    // scale has is as random as the digits, and a zero digit costs only
+    // its test.
+    for (int position = 0; position < 3; ++position, magnitude >>= 3) {
         const int digit = static_cast<int>(magnitude & 7);
         if (digit != 0) x = times(x, power_of_ten_entry(digit, position, negative));
     }
