@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "arith/powers_of_ten.h"
 #include "arith/soft_float.h"
@@ -101,7 +102,7 @@ template <class Arith>
 [[gnu::always_inline]] inline Single to_single(std::uint64_t significand, int scale, bool negative) {
     const Extended scaled = scale_by_power_of_ten_with(
         exact_extended(significand, false), scale,
-        [](Extended a, const Extended& b) { return Arith::multiply(a, b, kScaleAt); });
+        [](Extended a, Extended b) { return Arith::multiply(a, b, kScaleAt); });
     if (magnitude_at_least(scaled, kLargestDouble)) raise_runtime_error(error::Overflow, kRangeCheckAt);
     std::uint64_t as_double = Arith::store_double(scaled, kToDoubleAt);
     if (negative) as_double |= std::uint64_t{1} << 63;
@@ -195,17 +196,18 @@ struct DigitRun {
 // The decimal digits at the start of the eight bytes at p (the first is a
 // digit), found and summed eight bytes at a time.
 DigitRun read_digit_run(const char* p) {
-    std::uint64_t chunk = 0;  // first byte lowest; compilers make this one load
-    for (int k = 0; k < 8; ++k) chunk |= std::uint64_t{static_cast<std::uint8_t>(p[k])} << (8 * k);
+    std::uint64_t chunk;  // first byte lowest
+    std::memcpy(&chunk, p, sizeof chunk);
+    if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap64(chunk);
     const std::uint64_t t = chunk - 0x3030303030303030u;
     // A byte is flagged when it lies below '0' (the subtraction borrows) or
     // above '9'.  Borrows and carries only run upwards from a flagged byte,
     // so the lowest flag is exact, and only it is used.
     const std::uint64_t flags = (t | (t + 0x7676767676767676u)) & 0x8080808080808080u;
-    const int length = flags == 0 ? 8 : std::countr_zero(flags) >> 3;
+    const int length = std::countr_zero(flags) >> 3;  // 8 when no byte is flagged
     // Move the run to the top bytes, zeros below it, then sum digit pairs,
     // quads and the two halves.
-    std::uint64_t v = length == 8 ? t : t << (8 * (8 - length));
+    std::uint64_t v = t << (8 * (8 - length));
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
     v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
