@@ -117,17 +117,4 @@ Extended natural_log(Extended x, Location at) {
     return o.value;
 }
 
-bool magnitude_at_least(Extended a, Extended b) {
-    // Pseudo-denormals (exponent field 0, integer bit set) have the value of
-    // exponent field 1.
-    auto key = [](Extended x) {
-        int field = x.sign_exponent & 0x7FFF;
-        if (field == 0 && (x.significand >> 63) != 0) field = 1;
-        return field;
-    };
-    const int fa = key(a);
-    const int fb = key(b);
-    return fa != fb ? fa > fb : a.significand >= b.significand;
-}
-
 }  // namespace velq

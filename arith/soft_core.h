@@ -142,9 +142,11 @@ struct Rounded {
     const bool inexact = rest != 0;
     // Whether to round up is as good as random, so it is computed without a
     // branch; the carry out of the top bit after rounding up is rare.
+    // m is below 2^p, so only a round-up can carry out of it.
     const bool round_up = (rest > half) | ((rest == half) & ((m & 1) != 0));
-    m += round_up ? 1 : 0;
-    if (round_up & (p == 64 ? m == 0 : (m >> p) != 0)) {
+    const u128 rounded = u128(m) + (round_up ? 1u : 0u);
+    m = static_cast<std::uint64_t>(rounded);
+    if ((rounded >> p) != 0) {
         m = std::uint64_t{1} << (p - 1);
         ++exponent;
     }

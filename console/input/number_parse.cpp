@@ -105,7 +105,7 @@ template <class Arith>
         [](Extended a, Extended b) { return Arith::multiply(a, b, kScaleAt); });
     if (magnitude_at_least(scaled, kLargestDouble)) raise_runtime_error(error::Overflow, kRangeCheckAt);
     std::uint64_t as_double = Arith::store_double(scaled, kToDoubleAt);
-    if (negative) as_double |= std::uint64_t{1} << 63;
+    as_double |= std::uint64_t{negative} << 63;  // the sign is random: no branch
     return Arith::store_single(Arith::load_double(as_double), kToSingleAt);
 }
 
