@@ -142,9 +142,12 @@ struct Rounded {
     const bool inexact = rest != 0;
     // Whether to round up is as good as random, so it is computed without a
     // branch; the carry out of the top bit after rounding up is rare.
-    // m is below 2^p, so only a round-up can carry out of it.
-    const bool round_up = (rest > half) | ((rest == half) & ((m & 1) != 0));
-    const u128 rounded = u128(m) + (round_up ? 1u : 0u);
+    // Up when rest > half, or rest == half and m is odd: exactly when
+    // rest + half - 1 + (m & 1) reaches 2^drop.  Done as a sum, which no
+    // compiler turns back into jumps.  m is below 2^p, so only a round-up
+    // can carry out of it.
+    const auto round_up = static_cast<std::uint64_t>((rest + (half - 1) + (m & 1)) >> drop);
+    const u128 rounded = u128(m) + round_up;
     m = static_cast<std::uint64_t>(rounded);
     if ((rounded >> p) != 0) {
         m = std::uint64_t{1} << (p - 1);
