@@ -66,9 +66,8 @@ inline constexpr std::array<Extended, 38> PowersOfTen = {{
 // The entry for 10^(digit * 8^position), or its reciprocal.  digit is 1 to 7
 // for positions 0 and 1 and 1 to 5 for position 2.
 constexpr const Extended& power_of_ten_entry(int digit, int position, bool negative) {
-    constexpr std::size_t kFirst[] = {0, 7, 14};
-    return PowersOfTen[kFirst[position] + static_cast<std::size_t>(digit - 1) +
-                       (negative ? kPowersOfTenNegative : 0)];
+    // Positions start at entries 0, 7 and 14.
+    return PowersOfTen[static_cast<std::size_t>(7 * position + digit - 1) + (negative ? kPowersOfTenNegative : 0)];
 }
 
 // x * 10^exponent, |exponent| < 384, by the octal-digit method above: at
