@@ -166,7 +166,9 @@ struct Rounded {
 }
 
 inline Extended pack_extended(const Rounded& r) {
-    const std::uint16_t sign = r.sign ? 0x8000 : 0;
+    // Signs are random in the program's data: bit arithmetic, not a choice
+    // the compiler may make a jump of.
+    const auto sign = static_cast<std::uint16_t>(static_cast<unsigned>(r.sign) << 15);
     if (r.infinity) return {std::uint64_t{1} << 63, static_cast<std::uint16_t>(sign | 0x7FFF)};
     if (r.m == 0) return {0, sign};
     const int field = (r.m >> 63) != 0 ? r.exponent + 16383 : 0;
@@ -221,7 +223,7 @@ inline constexpr Layout kDoubleLayout{52, 11, 1023};
     const int field = static_cast<int>((bits >> l.fraction_bits) & static_cast<std::uint64_t>(emask));
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << l.fraction_bits) - 1);
     const int align = 63 - l.fraction_bits;
-    const std::uint16_t s = sign ? 0x8000 : 0;
+    const auto s = static_cast<std::uint16_t>(static_cast<unsigned>(sign) << 15);
     if (field == 0) {
         if (fraction == 0) return {make_zero(sign), 0};
         const int lz = leading_zeros64(fraction << align);
@@ -248,7 +250,7 @@ struct StoreResult {
 // a store raises no denormal-operand exception.
 [[gnu::always_inline]] inline StoreResult store_finite(bool negative, std::int32_t exponent, std::uint64_t significand,
                                                        const Format& format, const Layout& l) {
-    const std::uint64_t sign = negative ? std::uint64_t{1} << (l.fraction_bits + l.exponent_bits) : 0;
+    const std::uint64_t sign = std::uint64_t{negative} << (l.fraction_bits + l.exponent_bits);
     const std::uint64_t exp_all = static_cast<std::uint64_t>((1 << l.exponent_bits) - 1) << l.fraction_bits;
     const Rounded r = round_pack(negative, exponent, u128(significand) << 64, format);
     if (r.infinity) return {sign | exp_all, r.flags};
