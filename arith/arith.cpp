@@ -21,12 +21,8 @@ bool use_hardware = false;
 #define VELQ_DISPATCH(call) (soft::call)
 #endif
 
-// Invalid operation, division by zero, overflow and stack fault: the
-// exceptions 1332h leaves unmasked.
-inline constexpr std::uint8_t kUnmasked = FaultInvalid | FaultZeroDivide | FaultOverflow | FaultStack;
-
 inline Extended checked(ExtendedResult r, Location at) {
-    if ((r.flags & kUnmasked) != 0) check_faults(r.flags, at);
+    check_unmasked_faults(r.flags, at);
     return r.value;
 }
 
@@ -90,13 +86,13 @@ Extended divide(Extended a, Extended b, Location at) { return checked(VELQ_DISPA
 
 Single store_single(Extended value, Location at) {
     const SingleResult r = VELQ_DISPATCH(store_single(value));
-    if ((r.flags & kUnmasked) != 0) check_faults(r.flags, at);
+    check_unmasked_faults(r.flags, at);
     return r.value;
 }
 
 std::uint64_t store_double(Extended value, Location at) {
     const DoubleResult r = VELQ_DISPATCH(store_double(value));
-    if ((r.flags & kUnmasked) != 0) check_faults(r.flags, at);
+    check_unmasked_faults(r.flags, at);
     return r.bits;
 }
 
@@ -119,19 +115,6 @@ Extended natural_log(Extended x, Location at) {
 #endif
     raise_outcome(o.fault, at);
     return o.value;
-}
-
-bool magnitude_at_least(Extended a, Extended b) {
-    // Pseudo-denormals (exponent field 0, integer bit set) have the value of
-    // exponent field 1.
-    auto key = [](Extended x) {
-        int field = x.sign_exponent & 0x7FFF;
-        if (field == 0 && (x.significand >> 63) != 0) field = 1;
-        return field;
-    };
-    const int fa = key(a);
-    const int fb = key(b);
-    return fa != fb ? fa > fb : a.significand >= b.significand;
 }
 
 }  // namespace velq

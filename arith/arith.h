@@ -69,6 +69,14 @@ void reset_arithmetic();
 // divide, overflow); returns without effect when none is unmasked.
 void check_faults(std::uint8_t flags, Location at);
 
+// check_faults for the flags of one operation, called only when one of the
+// exceptions 1332h leaves unmasked (invalid operation, division by zero,
+// overflow, stack fault) is among them: the common case costs one test.
+inline void check_unmasked_faults(std::uint8_t flags, Location at) {
+    constexpr std::uint8_t kUnmasked = FaultInvalid | FaultZeroDivide | FaultOverflow | FaultStack;
+    if ((flags & kUnmasked) != 0) check_faults(flags, at);
+}
+
 Extended load_single(Single value);
 Extended load_double(std::uint64_t bits);
 
@@ -89,7 +97,19 @@ std::uint64_t store_double(Extended value, Location at);
 Extended power(Extended base, Extended exponent, Location at);
 Extended natural_log(Extended x, Location at);
 
-// Magnitude comparison of two finite values (sign ignored).
-bool magnitude_at_least(Extended a, Extended b);
+// Magnitude comparison of two finite values (sign ignored).  Inline: the
+// number parser asks it of every number.
+inline bool magnitude_at_least(Extended a, Extended b) {
+    // Pseudo-denormals (exponent field 0, integer bit set) have the value of
+    // exponent field 1.
+    auto key = [](Extended x) {
+        int field = x.sign_exponent & 0x7FFF;
+        if (field == 0 && (x.significand >> 63) != 0) field = 1;
+        return field;
+    };
+    const int fa = key(a);
+    const int fb = key(b);
+    return fa != fb ? fa > fb : a.significand >= b.significand;
+}
 
 }  // namespace velq

@@ -66,9 +66,8 @@ inline constexpr std::array<Extended, 38> PowersOfTen = {{
 // The entry for 10^(digit * 8^position), or its reciprocal.  digit is 1 to 7
 // for positions 0 and 1 and 1 to 5 for position 2.
 constexpr const Extended& power_of_ten_entry(int digit, int position, bool negative) {
-    constexpr std::size_t kFirst[] = {0, 7, 14};
-    return PowersOfTen[kFirst[position] + static_cast<std::size_t>(digit - 1) +
-                       (negative ? kPowersOfTenNegative : 0)];
+    // Positions start at entries 0, 7 and 14.
+    return PowersOfTen[static_cast<std::size_t>(7 * position + digit - 1) + (negative ? kPowersOfTenNegative : 0)];
 }
 
 // x * 10^exponent, |exponent| < 384, by the octal-digit method above: at
@@ -76,5 +75,21 @@ constexpr const Extended& power_of_ten_entry(int digit, int position, bool negat
 // the values the display and the parser scale can leave the extended range,
 // so at is only passed on to multiply.
 Extended scale_by_power_of_ten(Extended x, int exponent, Location at);
+
+// The same method with the product given as times(x, entry), for a caller
+// that has its own way to the multiplication (the parser's inline one).
+template <class Times>
+[[gnu::always_inline]] inline Extended scale_by_power_of_ten_with(Extended x, int exponent, Times times) {
+    const bool negative = exponent < 0;
+    unsigned magnitude = static_cast<unsigned>(negative ? -exponent : exponent);
+    // All three digits are looked at, zeros included: how many digits a
+    // scale has is as random as the digits, and a zero digit costs only
+    // its test.
+    for (int position = 0; position < 3; ++position, magnitude >>= 3) {
+        const int digit = static_cast<int>(magnitude & 7);
+        if (digit != 0) x = times(x, power_of_ten_entry(digit, position, negative));
+    }
+    return x;
+}
 
 }  // namespace velq

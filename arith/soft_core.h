@@ -1,10 +1,34 @@
 // Building blocks shared by the software operations: the unpacked form of
-// an 80-bit value and the one rounding routine every result goes through.
+// an 80-bit value and the one rounding routine every result goes through,
+// with the loads, the stores and the product built on it.  They are inline
+// so that the operations' fast paths (arith/soft_float.h) can be compiled
+// into their callers.
 #pragma once
 
 #include <cstdint>
 
-#include "arith/soft_float.h"
+#include "arith/arith.h"
+
+namespace velq {
+
+// One operation's result and the exception flags it raised.
+struct ExtendedResult {
+    Extended value;
+    std::uint8_t flags = 0;
+};
+struct SingleResult {
+    Single value;
+    std::uint8_t flags = 0;
+};
+struct DoubleResult {
+    std::uint64_t bits = 0;
+    std::uint8_t flags = 0;
+};
+
+// The indefinite NaN every invalid operation produces.
+inline constexpr Extended kIndefinite{0xC000000000000000u, 0xFFFF};
+
+}  // namespace velq
 
 namespace velq::soft {
 
@@ -116,12 +140,18 @@ struct Rounded {
     std::uint64_t m = static_cast<std::uint64_t>(sig >> drop);
     const u128 rest = sig & ((u128(1) << drop) - 1);
     const bool inexact = rest != 0;
-    if (rest > half || (rest == half && (m & 1) != 0)) {
-        ++m;
-        if (p == 64 ? m == 0 : (m >> p) != 0) {
-            m = std::uint64_t{1} << (p - 1);
-            ++exponent;
-        }
+    // Whether to round up is as good as random, so it is computed without a
+    // branch; the carry out of the top bit after rounding up is rare.
+    // Up when rest > half, or rest == half and m is odd: exactly when
+    // rest + half - 1 + (m & 1) reaches 2^drop.  Done as a sum, which no
+    // compiler turns back into jumps.  m is below 2^p, so only a round-up
+    // can carry out of it.
+    const auto round_up = static_cast<std::uint64_t>((rest + (half - 1) + (m & 1)) >> drop);
+    const u128 rounded = u128(m) + round_up;
+    m = static_cast<std::uint64_t>(rounded);
+    if ((rounded >> p) != 0) {
+        m = std::uint64_t{1} << (p - 1);
+        ++exponent;
     }
     if (inexact) r.flags |= FaultPrecision;
     if (tiny && inexact) r.flags |= FaultUnderflow;
@@ -136,7 +166,9 @@ struct Rounded {
 }
 
 inline Extended pack_extended(const Rounded& r) {
-    const std::uint16_t sign = r.sign ? 0x8000 : 0;
+    // Signs are random in the program's data: bit arithmetic, not a choice
+    // the compiler may make a jump of.
+    const auto sign = static_cast<std::uint16_t>(static_cast<unsigned>(r.sign) << 15);
     if (r.infinity) return {std::uint64_t{1} << 63, static_cast<std::uint16_t>(sign | 0x7FFF)};
     if (r.m == 0) return {0, sign};
     const int field = (r.m >> 63) != 0 ? r.exponent + 16383 : 0;
@@ -152,5 +184,106 @@ inline constexpr Extended make_zero(bool sign) { return {0, static_cast<std::uin
 inline constexpr Extended make_infinity(bool sign) {
     return {std::uint64_t{1} << 63, static_cast<std::uint16_t>(sign ? 0xFFFF : 0x7FFF)};
 }
+
+inline constexpr std::uint8_t kInvalid = FaultInvalid;
+
+inline bool is_signaling(const Unpacked& u) { return ((u.significand >> 62) & 1) == 0; }
+
+// A normal encoding: exponent field 1 to 7FFEh and the integer bit set.
+// unpack makes it Finite, not denormal, with exponent field - 16383.
+inline bool is_normal(Extended x) {
+    const unsigned field = x.sign_exponent & 0x7FFFu;
+    return field - 1u < 0x7FFEu && (x.significand >> 63) != 0;
+}
+inline bool sign_of(Extended x) { return (x.sign_exponent & 0x8000) != 0; }
+inline std::int32_t normal_exponent(Extended x) { return (x.sign_exponent & 0x7FFF) - 16383; }
+
+// The product of two finite values, each sa * 2^(ea - 63) with bit 63 of
+// its significand set: exact in 128 bits, then rounded once.
+[[gnu::always_inline]] inline ExtendedResult multiply_finite(bool sign, std::int32_t ea, std::uint64_t sa,
+                                                             std::int32_t eb, std::uint64_t sb) {
+    u128 product = u128(sa) * sb;
+    const int lz = (product >> 127) != 0 ? 0 : 1;
+    product <<= lz;
+    return round_extended(sign, ea + eb + 1 - lz, product);
+}
+
+// Binary32 and binary64 fields.
+struct Layout {
+    int fraction_bits;
+    int exponent_bits;
+    int bias;
+};
+inline constexpr Layout kSingleLayout{23, 8, 127};
+inline constexpr Layout kDoubleLayout{52, 11, 1023};
+
+[[gnu::always_inline]] inline ExtendedResult load(std::uint64_t bits, const Layout& l) {
+    const bool sign = ((bits >> (l.fraction_bits + l.exponent_bits)) & 1) != 0;
+    const int emask = (1 << l.exponent_bits) - 1;
+    const int field = static_cast<int>((bits >> l.fraction_bits) & static_cast<std::uint64_t>(emask));
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << l.fraction_bits) - 1);
+    const int align = 63 - l.fraction_bits;
+    const auto s = static_cast<std::uint16_t>(static_cast<unsigned>(sign) << 15);
+    if (field == 0) {
+        if (fraction == 0) return {make_zero(sign), 0};
+        const int lz = leading_zeros64(fraction << align);
+        const int exponent = 1 - l.bias - lz;
+        return {{(fraction << align) << lz, static_cast<std::uint16_t>(s | (exponent + 16383))}, FaultDenormal};
+    }
+    const std::uint64_t sig = (std::uint64_t{1} << 63) | (fraction << align);
+    if (field == emask) {
+        if (fraction == 0) return {make_infinity(sign), 0};
+        const bool signaling = ((fraction >> (l.fraction_bits - 1)) & 1) == 0;
+        return {{sig | (std::uint64_t{1} << 62), static_cast<std::uint16_t>(s | 0x7FFF)},
+                signaling ? kInvalid : std::uint8_t{0}};
+    }
+    return {{sig, static_cast<std::uint16_t>(s | (field - l.bias + 16383))}, 0};
+}
+
+struct StoreResult {
+    std::uint64_t bits;
+    std::uint8_t flags;
+};
+
+// The store of a finite value significand * 2^(exponent - 63), bit 63 of
+// significand set, whether it came from a normal or a denormal encoding:
+// a store raises no denormal-operand exception.
+[[gnu::always_inline]] inline StoreResult store_finite(bool negative, std::int32_t exponent, std::uint64_t significand,
+                                                       const Format& format, const Layout& l) {
+    const std::uint64_t sign = std::uint64_t{negative} << (l.fraction_bits + l.exponent_bits);
+    const std::uint64_t exp_all = static_cast<std::uint64_t>((1 << l.exponent_bits) - 1) << l.fraction_bits;
+    const Rounded r = round_pack(negative, exponent, u128(significand) << 64, format);
+    if (r.infinity) return {sign | exp_all, r.flags};
+    const bool normal = (r.m >> (format.precision - 1)) != 0;
+    const std::uint64_t fraction = r.m & ((std::uint64_t{1} << l.fraction_bits) - 1);
+    const std::uint64_t field = normal ? static_cast<std::uint64_t>(r.exponent + l.bias) : 0;
+    return {sign | (field << l.fraction_bits) | fraction, r.flags};
+}
+
+[[gnu::always_inline]] inline StoreResult store(Extended x, const Format& format, const Layout& l) {
+    const Unpacked u = unpack(x);
+    const int emask = (1 << l.exponent_bits) - 1;
+    const std::uint64_t sign = u.sign ? std::uint64_t{1} << (l.fraction_bits + l.exponent_bits) : 0;
+    const std::uint64_t exp_all = static_cast<std::uint64_t>(emask) << l.fraction_bits;
+    const std::uint64_t quiet_bit = std::uint64_t{1} << (l.fraction_bits - 1);
+    switch (u.kind) {
+        case Kind::Unsupported: {
+            const std::uint64_t s1 = std::uint64_t{1} << (l.fraction_bits + l.exponent_bits);
+            return {s1 | exp_all | quiet_bit, kInvalid};
+        }
+        case Kind::NaN: {
+            const std::uint64_t fraction = (u.significand >> (63 - l.fraction_bits)) & ((std::uint64_t{1} << l.fraction_bits) - 1);
+            return {sign | exp_all | fraction | quiet_bit, is_signaling(u) ? kInvalid : std::uint8_t{0}};
+        }
+        case Kind::Infinity:
+            return {sign | exp_all, 0};
+        case Kind::Zero:
+            return {sign, 0};
+        case Kind::Finite:
+            break;
+    }
+    return store_finite(u.sign, u.exponent, u.significand, format, l);
+}
+
 
 }  // namespace velq::soft

@@ -6,11 +6,7 @@
 namespace velq::soft {
 namespace {
 
-inline constexpr std::uint8_t kInvalid = FaultInvalid;
-
 ExtendedResult invalid() { return {kIndefinite, kInvalid}; }
-
-bool is_signaling(const Unpacked& u) { return ((u.significand >> 62) & 1) == 0; }
 
 Extended quiet(Extended x) { return {x.significand | (std::uint64_t{1} << 62), x.sign_exponent}; }
 
@@ -90,79 +86,7 @@ std::uint64_t divide_128_by_64(std::uint64_t hi, std::uint64_t lo, std::uint64_t
 #endif
 }
 
-// Binary32 and binary64 fields.
-struct Layout {
-    int fraction_bits;
-    int exponent_bits;
-    int bias;
-};
-inline constexpr Layout kSingleLayout{23, 8, 127};
-inline constexpr Layout kDoubleLayout{52, 11, 1023};
-
-[[gnu::always_inline]] inline ExtendedResult load(std::uint64_t bits, const Layout& l) {
-    const bool sign = ((bits >> (l.fraction_bits + l.exponent_bits)) & 1) != 0;
-    const int emask = (1 << l.exponent_bits) - 1;
-    const int field = static_cast<int>((bits >> l.fraction_bits) & static_cast<std::uint64_t>(emask));
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << l.fraction_bits) - 1);
-    const int align = 63 - l.fraction_bits;
-    const std::uint16_t s = sign ? 0x8000 : 0;
-    if (field == 0) {
-        if (fraction == 0) return {make_zero(sign), 0};
-        const int lz = leading_zeros64(fraction << align);
-        const int exponent = 1 - l.bias - lz;
-        return {{(fraction << align) << lz, static_cast<std::uint16_t>(s | (exponent + 16383))}, FaultDenormal};
-    }
-    const std::uint64_t sig = (std::uint64_t{1} << 63) | (fraction << align);
-    if (field == emask) {
-        if (fraction == 0) return {make_infinity(sign), 0};
-        const bool signaling = ((fraction >> (l.fraction_bits - 1)) & 1) == 0;
-        return {{sig | (std::uint64_t{1} << 62), static_cast<std::uint16_t>(s | 0x7FFF)},
-                signaling ? kInvalid : std::uint8_t{0}};
-    }
-    return {{sig, static_cast<std::uint16_t>(s | (field - l.bias + 16383))}, 0};
-}
-
-struct StoreResult {
-    std::uint64_t bits;
-    std::uint8_t flags;
-};
-
-[[gnu::always_inline]] inline StoreResult store(Extended x, const Format& format, const Layout& l) {
-    const Unpacked u = unpack(x);
-    const int emask = (1 << l.exponent_bits) - 1;
-    const std::uint64_t sign = u.sign ? std::uint64_t{1} << (l.fraction_bits + l.exponent_bits) : 0;
-    const std::uint64_t exp_all = static_cast<std::uint64_t>(emask) << l.fraction_bits;
-    const std::uint64_t quiet_bit = std::uint64_t{1} << (l.fraction_bits - 1);
-    switch (u.kind) {
-        case Kind::Unsupported: {
-            const std::uint64_t s1 = std::uint64_t{1} << (l.fraction_bits + l.exponent_bits);
-            return {s1 | exp_all | quiet_bit, kInvalid};
-        }
-        case Kind::NaN: {
-            const std::uint64_t fraction = (u.significand >> (63 - l.fraction_bits)) & ((std::uint64_t{1} << l.fraction_bits) - 1);
-            return {sign | exp_all | fraction | quiet_bit, is_signaling(u) ? kInvalid : std::uint8_t{0}};
-        }
-        case Kind::Infinity:
-            return {sign | exp_all, 0};
-        case Kind::Zero:
-            return {sign, 0};
-        case Kind::Finite:
-            break;
-    }
-    const Rounded r = round_pack(u.sign, u.exponent, u128(u.significand) << 64, format);
-    // A store raises no denormal-operand exception.
-    if (r.infinity) return {sign | exp_all, r.flags};
-    const bool normal = (r.m >> (format.precision - 1)) != 0;
-    const std::uint64_t fraction = r.m & ((std::uint64_t{1} << l.fraction_bits) - 1);
-    const std::uint64_t field = normal ? static_cast<std::uint64_t>(r.exponent + l.bias) : 0;
-    return {sign | (field << l.fraction_bits) | fraction, r.flags};
-}
-
 }  // namespace
-
-ExtendedResult load_single(Single value) { return load(value.bits, kSingleLayout); }
-
-ExtendedResult load_double(std::uint64_t bits) { return load(bits, kDoubleLayout); }
 
 ExtendedResult add(Extended a, Extended b) { return add_unpacked(a, unpack(a), b, unpack(b)); }
 
@@ -172,7 +96,7 @@ ExtendedResult subtract(Extended a, Extended b) {
     return add_unpacked(a, unpack(a), b, ub);
 }
 
-ExtendedResult multiply(Extended a, Extended b) {
+ExtendedResult multiply_general(Extended a, Extended b) {
     const Unpacked ua = unpack(a);
     const Unpacked ub = unpack(b);
     if (ua.kind == Kind::Unsupported || ub.kind == Kind::Unsupported) return invalid();
@@ -184,10 +108,7 @@ ExtendedResult multiply(Extended a, Extended b) {
         return {make_infinity(sign), dflag};
     }
     if (ua.kind == Kind::Zero || ub.kind == Kind::Zero) return {make_zero(sign), dflag};
-    u128 product = u128(ua.significand) * ub.significand;
-    const int lz = (product >> 127) != 0 ? 0 : 1;
-    product <<= lz;
-    ExtendedResult r = round_extended(sign, ua.exponent + ub.exponent + 1 - lz, product);
+    ExtendedResult r = multiply_finite(sign, ua.exponent, ua.significand, ub.exponent, ub.significand);
     r.flags |= dflag;
     return r;
 }
@@ -232,12 +153,12 @@ ExtendedResult divide(Extended a, Extended b) {
     return r;
 }
 
-SingleResult store_single(Extended value) {
+SingleResult store_single_general(Extended value) {
     const StoreResult r = store(value, kSingleFormat, kSingleLayout);
     return {Single{static_cast<std::uint32_t>(r.bits)}, r.flags};
 }
 
-DoubleResult store_double(Extended value) {
+DoubleResult store_double_general(Extended value) {
     const StoreResult r = store(value, kDoubleFormat, kDoubleLayout);
     return {r.bits, r.flags};
 }

@@ -8,38 +8,55 @@
 #include <cstdint>
 
 #include "arith/arith.h"
+#include "arith/soft_core.h"
 
 namespace velq {
-
-// One operation's result and the exception flags it raised.
-struct ExtendedResult {
-    Extended value;
-    std::uint8_t flags = 0;
-};
-struct SingleResult {
-    Single value;
-    std::uint8_t flags = 0;
-};
-struct DoubleResult {
-    std::uint64_t bits = 0;
-    std::uint8_t flags = 0;
-};
-
-// The indefinite NaN every invalid operation produces.
-inline constexpr Extended kIndefinite{0xC000000000000000u, 0xFFFF};
-
 namespace soft {
 
-ExtendedResult load_single(Single value);
-ExtendedResult load_double(std::uint64_t bits);
+// The operations whose common case is inline: two normal operands of a
+// product, a normal value to store, any load (one short routine).  Each
+// fast path is the general operation's own code for its domain, so both
+// give the same results and flags; the *_general functions take every
+// operand.
+ExtendedResult multiply_general(Extended a, Extended b);
+SingleResult store_single_general(Extended value);
+DoubleResult store_double_general(Extended value);
+
+[[gnu::always_inline]] inline ExtendedResult load_single(Single value) { return load(value.bits, kSingleLayout); }
+[[gnu::always_inline]] inline ExtendedResult load_double(std::uint64_t bits) { return load(bits, kDoubleLayout); }
+
+// Domain of the fast path: a and b normal (is_normal), where unpack gives
+// two Finite, non-denormal operands, so the product takes no special case
+// and no denormal flag.
+[[gnu::always_inline]] inline ExtendedResult multiply(Extended a, Extended b) {
+    if (is_normal(a) && is_normal(b)) {
+        return multiply_finite(sign_of(a) != sign_of(b), normal_exponent(a), a.significand, normal_exponent(b),
+                               b.significand);
+    }
+    return multiply_general(a, b);
+}
+
+// Domain of the fast paths: a normal value, which unpack makes Finite.
+[[gnu::always_inline]] inline SingleResult store_single(Extended value) {
+    if (is_normal(value)) {
+        const StoreResult r =
+            store_finite(sign_of(value), normal_exponent(value), value.significand, kSingleFormat, kSingleLayout);
+        return {Single{static_cast<std::uint32_t>(r.bits)}, r.flags};
+    }
+    return store_single_general(value);
+}
+[[gnu::always_inline]] inline DoubleResult store_double(Extended value) {
+    if (is_normal(value)) {
+        const StoreResult r =
+            store_finite(sign_of(value), normal_exponent(value), value.significand, kDoubleFormat, kDoubleLayout);
+        return {r.bits, r.flags};
+    }
+    return store_double_general(value);
+}
 
 ExtendedResult add(Extended a, Extended b);
 ExtendedResult subtract(Extended a, Extended b);
-ExtendedResult multiply(Extended a, Extended b);
 ExtendedResult divide(Extended a, Extended b);
-
-SingleResult store_single(Extended value);
-DoubleResult store_double(Extended value);
 
 // The primitives of the power and logarithm operations.  Their callers only
 // hand them the operands the main cases produce: yl2x gets a normal x > 0

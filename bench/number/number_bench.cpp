@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "arith/arith.h"
 #include "console/input/number_parse.h"
@@ -129,4 +132,63 @@ BENCHMARK(BM_parse_single_item_x87);
 BENCHMARK(BM_from_chars_float);
 BENCHMARK(BM_strtod);
 
-BENCHMARK_MAIN();
+// The same text over and over: the parser's and from_chars' cost with
+// every branch predicted, against the random texts above, shows how much
+// of each is mispredictions.
+namespace {
+
+void BM_parse_same_text(benchmark::State& state) {
+    const std::string s = texts()[0];
+    for (auto _ : state) {
+        velq::ParsedItem item = velq::parse_single_item(s, 0);
+        benchmark::DoNotOptimize(item);
+    }
+}
+
+void BM_from_chars_same_text(benchmark::State& state) {
+    const std::string s = texts()[0];
+    for (auto _ : state) {
+        float f;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), f);
+        benchmark::DoNotOptimize(r.ptr);
+        benchmark::DoNotOptimize(f);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_parse_same_text);
+BENCHMARK(BM_from_chars_same_text);
+
+namespace {
+
+// Collects the time of each run so the parser's ratios to the standard
+// conversions can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    // Colours only on a terminal, as the default reporter does.
+    RatioReporter() : ConsoleReporter(isatty(1) != 0 ? OO_Defaults : OO_Tabular) {}
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto parse = reporter.times.find("BM_parse_single_item_software");
+    if (parse != reporter.times.end()) {
+        for (const char* other : {"BM_from_chars_float", "BM_strtod"}) {
+            const auto o = reporter.times.find(other);
+            if (o == reporter.times.end() || o->second <= 0) continue;
+            std::printf("parse_single_item (software) / %s: %.2f\n", other + 3, parse->second / o->second);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

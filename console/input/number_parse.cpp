@@ -11,8 +11,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "arith/powers_of_ten.h"
+#include "arith/soft_float.h"
 #include "runtime/errors.h"
 
 namespace velq {
@@ -64,6 +66,47 @@ Extended exact_extended(std::uint64_t magnitude, bool negative) {
     if (magnitude == 0) return Extended{0, sign};
     const int shift = std::countl_zero(magnitude);
     return Extended{magnitude << shift, static_cast<std::uint16_t>(sign | (16383 + 63 - shift))};
+}
+
+// The arithmetic of the conversion: through the public functions, or, with
+// the software back end selected, its inline operations with the same
+// fault checks, which is what the public functions would do for them.
+struct PublicArith {
+    static Extended multiply(Extended a, Extended b, Location at) { return velq::multiply(a, b, at); }
+    static std::uint64_t store_double(Extended x, Location at) { return velq::store_double(x, at); }
+    static Extended load_double(std::uint64_t bits) { return velq::load_double(bits); }
+    static Single store_single(Extended x, Location at) { return velq::store_single(x, at); }
+};
+struct SoftwareArith {
+    static Extended multiply(Extended a, Extended b, Location at) {
+        const ExtendedResult r = soft::multiply(a, b);
+        check_unmasked_faults(r.flags, at);
+        return r.value;
+    }
+    static std::uint64_t store_double(Extended x, Location at) {
+        const DoubleResult r = soft::store_double(x);
+        check_unmasked_faults(r.flags, at);
+        return r.bits;
+    }
+    static Extended load_double(std::uint64_t bits) { return soft::load_double(bits).value; }
+    static Single store_single(Extended x, Location at) {
+        const SingleResult r = soft::store_single(x);
+        check_unmasked_faults(r.flags, at);
+        return r.value;
+    }
+};
+
+// significand * 10^scale (significand non-zero) in extended precision, then
+// to double, with the sign, and to Single.
+template <class Arith>
+[[gnu::always_inline]] inline Single to_single(std::uint64_t significand, int scale, bool negative) {
+    const Extended scaled = scale_by_power_of_ten_with(
+        exact_extended(significand, false), scale,
+        [](Extended a, Extended b) { return Arith::multiply(a, b, kScaleAt); });
+    if (magnitude_at_least(scaled, kLargestDouble)) raise_runtime_error(error::Overflow, kRangeCheckAt);
+    std::uint64_t as_double = Arith::store_double(scaled, kToDoubleAt);
+    as_double |= std::uint64_t{negative} << 63;  // the sign is random: no branch
+    return Arith::store_single(Arith::load_double(as_double), kToSingleAt);
 }
 
 [[noreturn]] void refuse_suffix() { raise_runtime_error(error::TypeMismatch, kSuffixAt); }
@@ -153,17 +196,18 @@ struct DigitRun {
 // The decimal digits at the start of the eight bytes at p (the first is a
 // digit), found and summed eight bytes at a time.
 DigitRun read_digit_run(const char* p) {
-    std::uint64_t chunk = 0;  // first byte lowest; compilers make this one load
-    for (int k = 0; k < 8; ++k) chunk |= std::uint64_t{static_cast<std::uint8_t>(p[k])} << (8 * k);
+    std::uint64_t chunk;  // first byte lowest
+    std::memcpy(&chunk, p, sizeof chunk);
+    if constexpr (std::endian::native == std::endian::big) chunk = __builtin_bswap64(chunk);
     const std::uint64_t t = chunk - 0x3030303030303030u;
     // A byte is flagged when it lies below '0' (the subtraction borrows) or
     // above '9'.  Borrows and carries only run upwards from a flagged byte,
     // so the lowest flag is exact, and only it is used.
     const std::uint64_t flags = (t | (t + 0x7676767676767676u)) & 0x8080808080808080u;
-    const int length = flags == 0 ? 8 : std::countr_zero(flags) >> 3;
+    const int length = std::countr_zero(flags) >> 3;  // 8 when no byte is flagged
     // Move the run to the top bytes, zeros below it, then sum digit pairs,
     // quads and the two halves.
-    std::uint64_t v = length == 8 ? t : t << (8 * (8 - length));
+    std::uint64_t v = t << (8 * (8 - length));
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
     v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
@@ -176,11 +220,10 @@ DigitRun read_digit_run(const char* p) {
 // that ends it are consumed, so every loop below simply steps over them.
 std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
     while (kNumberBlank[text.at(i)]) ++i;
-    bool negative = false;
-    if (text.at(i) == '+' || text.at(i) == '-') {
-        negative = text.at(i) == '-';
-        ++i;
-    }
+    // The signs of the number and of its exponent are random in a list of
+    // answers, so they are taken without a branch.
+    const bool negative = text.at(i) == '-';
+    i += (negative | (text.at(i) == '+')) ? 1 : 0;
 
     // m takes the first 18 significant digits: while it is below 10^17 a
     // digit fits, leading zeros leave it 0, and later digits are dropped.
@@ -224,11 +267,8 @@ std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
         exponent_letter = true;
         do ++i;
         while (kNumberBlank[text.at(i)]);
-        bool exponent_negative = false;
-        if (text.at(i) == '+' || text.at(i) == '-') {
-            exponent_negative = text.at(i) == '-';
-            ++i;
-        }
+        const bool exponent_negative = text.at(i) == '-';
+        i += (exponent_negative | (text.at(i) == '+')) ? 1 : 0;
         for (;; ++i) {
             const unsigned digit = static_cast<unsigned>(text.at(i)) - '0';
             if (digit <= 9) {
@@ -250,11 +290,8 @@ std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
         if (scale < kLowestScale) scale = kLowestScale;
         if (scale > kHighestScale) scale = kHighestScale;
 
-        const Extended scaled = scale_by_power_of_ten(exact_extended(significand, false), scale, kScaleAt);
-        if (magnitude_at_least(scaled, kLargestDouble)) raise_runtime_error(error::Overflow, kRangeCheckAt);
-        std::uint64_t as_double = store_double(scaled, kToDoubleAt);
-        if (negative) as_double |= std::uint64_t{1} << 63;
-        value = store_single(load_double(as_double), kToSingleAt);
+        value = current_backend() == ArithBackend::Software ? to_single<SoftwareArith>(significand, scale, negative)
+                                                             : to_single<PublicArith>(significand, scale, negative);
     }
 
     // The suffix may follow after blanks; they have been consumed above.
