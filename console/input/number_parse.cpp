@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "arith/powers_of_ten.h"
-#include "arith/soft_float.h"
 #include "runtime/errors.h"
 
 namespace velq {
@@ -68,45 +67,15 @@ Extended exact_extended(std::uint64_t magnitude, bool negative) {
     return Extended{magnitude << shift, static_cast<std::uint16_t>(sign | (16383 + 63 - shift))};
 }
 
-// The arithmetic of the conversion: through the public functions, or, with
-// the software back end selected, its inline operations with the same
-// fault checks, which is what the public functions would do for them.
-struct PublicArith {
-    static Extended multiply(Extended a, Extended b, Location at) { return velq::multiply(a, b, at); }
-    static std::uint64_t store_double(Extended x, Location at) { return velq::store_double(x, at); }
-    static Extended load_double(std::uint64_t bits) { return velq::load_double(bits); }
-    static Single store_single(Extended x, Location at) { return velq::store_single(x, at); }
-};
-struct SoftwareArith {
-    static Extended multiply(Extended a, Extended b, Location at) {
-        const ExtendedResult r = soft::multiply(a, b);
-        check_unmasked_faults(r.flags, at);
-        return r.value;
-    }
-    static std::uint64_t store_double(Extended x, Location at) {
-        const DoubleResult r = soft::store_double(x);
-        check_unmasked_faults(r.flags, at);
-        return r.bits;
-    }
-    static Extended load_double(std::uint64_t bits) { return soft::load_double(bits).value; }
-    static Single store_single(Extended x, Location at) {
-        const SingleResult r = soft::store_single(x);
-        check_unmasked_faults(r.flags, at);
-        return r.value;
-    }
-};
-
 // significand * 10^scale (significand non-zero) in extended precision, then
 // to double, with the sign, and to Single.
-template <class Arith>
-[[gnu::always_inline]] inline Single to_single(std::uint64_t significand, int scale, bool negative) {
+Single to_single(std::uint64_t significand, int scale, bool negative) {
     const Extended scaled = scale_by_power_of_ten_with(
-        exact_extended(significand, false), scale,
-        [](Extended a, Extended b) { return Arith::multiply(a, b, kScaleAt); });
+        exact_extended(significand, false), scale, [](Extended a, Extended b) { return multiply(a, b, kScaleAt); });
     if (magnitude_at_least(scaled, kLargestDouble)) raise_runtime_error(error::Overflow, kRangeCheckAt);
-    std::uint64_t as_double = Arith::store_double(scaled, kToDoubleAt);
+    std::uint64_t as_double = store_double(scaled, kToDoubleAt);
     as_double |= std::uint64_t{negative} << 63;  // the sign is random: no branch
-    return Arith::store_single(Arith::load_double(as_double), kToSingleAt);
+    return store_single(load_double(as_double), kToSingleAt);
 }
 
 [[noreturn]] void refuse_suffix() { raise_runtime_error(error::TypeMismatch, kSuffixAt); }
@@ -290,8 +259,7 @@ std::size_t parse_decimal(const Text& text, std::size_t i, Single& value) {
         if (scale < kLowestScale) scale = kLowestScale;
         if (scale > kHighestScale) scale = kHighestScale;
 
-        value = current_backend() == ArithBackend::Software ? to_single<SoftwareArith>(significand, scale, negative)
-                                                             : to_single<PublicArith>(significand, scale, negative);
+        value = to_single(significand, scale, negative);
     }
 
     // The suffix may follow after blanks; they have been consumed above.
