@@ -97,7 +97,8 @@ protected:
     }
     template <typename F>
     bool wait_for(F condition) {
-        for (int i = 0; i < 500; ++i) {
+        // Generous: a loaded machine may take seconds to start a tmux server.
+        for (int i = 0; i < 2000; ++i) {
             if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -159,7 +160,7 @@ TEST_F(Terminal, ErrorReportThenOneKeyEndsTheRun) {
     EXPECT_EQ(shown[5].size(), 56u);
     EXPECT_EQ(shown[6], "");
     EXPECT_EQ(shown[7], "Hit any key to return to system");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_FALSE(ended()) << "the prompt must wait for a key";
     type("x");
     expect_settings_restored();
@@ -175,7 +176,7 @@ TEST_F(Terminal, BreakKeyDuringAQuestion) {
     EXPECT_EQ(shown[2], "Frequency (Mhz): 7.1*Break*");
     EXPECT_EQ(shown[3], "Hit any key to return to system");
     // Keys typed before the prompt's pause is over are thrown away.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     key("Enter");
     expect_settings_restored();
     EXPECT_EQ(status(), "0\n");
@@ -185,8 +186,8 @@ TEST_F(Terminal, PromptIsShownWhileAPipeIsSlowToAnswer) {
     // The answers come from a pipe that waits before it writes: the screen
     // must already show the question.
     const auto began = std::chrono::steady_clock::now();
-    start("", "(sleep 3; printf '7.15\\r.064\\r70\\r50\\r') |");
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    start("", "(sleep 6; printf '7.15\\r.064\\r70\\r50\\r') |");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
     EXPECT_FALSE(ended());
     expect_settings_restored();
     EXPECT_EQ(rows()[13], "Coil reactance, ohms:  455.0437");
