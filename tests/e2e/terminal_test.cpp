@@ -52,13 +52,16 @@ class Terminal : public testing::Test {
 protected:
     void SetUp() override {
         if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-        dir_ = fs::temp_directory_path() / ("velq-term-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A name of its own for every terminal: a server that is still
+        // shutting down must not be taken for the next one.
+        static int terminals = 0;
+        const std::string name = std::to_string(::getpid()) + "-" +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                                 std::to_string(++terminals);
+        dir_ = fs::temp_directory_path() / ("velq-term-" + name);
         fs::create_directories(dir_);
         std::ofstream(dir_ / "tmux.conf") << "set -g remain-on-exit on\nset -g status off\n";
-        tmux_ = "tmux -L velq-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name() + " -f " +
-                shell_quote((dir_ / "tmux.conf").string());
+        tmux_ = "tmux -L velq-" + name + " -f " + shell_quote((dir_ / "tmux.conf").string());
     }
     void TearDown() override {
         if (!tmux_.empty()) run(tmux_ + " kill-server 2>/dev/null");
