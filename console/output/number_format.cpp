@@ -24,30 +24,26 @@ __extension__ typedef unsigned __int128 u128;
 
 constexpr std::uint32_t kSevenDigits = 10'000'000;  // 10^7, one digit too many
 
+// base^0 .. base^(count - 1), exactly.
+template <unsigned base, std::size_t count>
+constexpr std::array<u128, count> powers() {
+    std::array<u128, count> table{};
+    u128 power = 1;
+    for (auto& entry : table) {
+        entry = power;
+        power *= base;
+    }
+    return table;
+}
+
 // 5^q for q = 0..51: the largest q a Single needs is 51 (the smallest
 // subnormal, 1.4E-45, times 10^51 has seven digits before the point), and
 // 5^51 < 2^119 still fits in 128 bits.
-constexpr std::array<u128, 52> kPowersOfFive = [] {
-    std::array<u128, 52> table{};
-    u128 power = 1;
-    for (auto& entry : table) {
-        entry = power;
-        power *= 5;
-    }
-    return table;
-}();
+constexpr auto kPowersOfFive = powers<5, 52>();
 
 // 10^j for j = 0..32: the largest Single, 3.4E+38, divided by 10^32 has
 // seven digits before the point.  10^32 < 2^107.
-constexpr std::array<u128, 33> kPowersOfTen128 = [] {
-    std::array<u128, 33> table{};
-    u128 power = 1;
-    for (auto& entry : table) {
-        entry = power;
-        power *= 10;
-    }
-    return table;
-}();
+constexpr auto kPowersOfTen128 = powers<10, 33>();
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"

@@ -19,6 +19,22 @@ inline void set_exact(mpfr_t v, Extended x) {
     if ((x.sign_exponent & 0x8000) != 0) mpfr_neg(v, v, MPFR_RNDN);
 }
 
+// The exact values the transcendental primitives approximate, at the
+// precision of out; x and y are scratch variables of that precision.
+inline void exact_yl2x(mpfr_t out, mpfr_t x, mpfr_t y, Extended y_value, Extended x_value) {
+    set_exact(x, x_value);
+    set_exact(y, y_value);
+    mpfr_log2(out, x, MPFR_RNDN);
+    mpfr_mul(out, out, y, MPFR_RNDN);
+}
+
+inline void exact_f2xm1(mpfr_t out, mpfr_t x, Extended x_value) {
+    set_exact(x, x_value);
+    mpfr_const_log2(out, MPFR_RNDN);
+    mpfr_mul(out, out, x, MPFR_RNDN);
+    mpfr_expm1(out, out, MPFR_RNDN);
+}
+
 // The unit in the last place at exact: 2^(floor(log2 |exact|) - 63), and
 // 2^-16445 throughout the denormal range.
 inline long ulp_exponent(const mpfr_t exact) {

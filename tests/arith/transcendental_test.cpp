@@ -28,10 +28,7 @@ TEST_F(Mpfr, Log2WithinOneUlp) {
     double worst = 0;
     for (int i = 0; i < kCases; ++i) {
         const auto a = arith_test::yl2x_args(r);
-        arith_test::set_exact(x_, a.x);
-        arith_test::set_exact(y_, a.y);
-        mpfr_log2(exact_, x_, MPFR_RNDN);
-        mpfr_mul(exact_, exact_, y_, MPFR_RNDN);
+        arith_test::exact_yl2x(exact_, x_, y_, a.y, a.x);
         const Extended got = soft::yl2x(a.y, a.x).value;
         if (mpfr_zero_p(exact_)) {
             EXPECT_EQ(got.sign_exponent & 0x7FFF, 0);
@@ -56,10 +53,7 @@ TEST_F(Mpfr, TwoToTheXMinusOneWithinOneUlp) {
             EXPECT_EQ(got, f);
             continue;
         }
-        arith_test::set_exact(x_, f);
-        mpfr_const_log2(exact_, MPFR_RNDN);
-        mpfr_mul(exact_, exact_, x_, MPFR_RNDN);
-        mpfr_expm1(exact_, exact_, MPFR_RNDN);
+        arith_test::exact_f2xm1(exact_, x_, f);
         const double e = arith_test::ulp_error(got, exact_);
         worst = e > worst ? e : worst;
         ASSERT_LE(e, 1.0) << "x " << std::hex << f.sign_exponent << ":" << f.significand;
@@ -74,17 +68,14 @@ TEST_F(Mpfr, EdgesOfTheReduction) {
     EXPECT_EQ(soft::yl2x(soft::ldln2(), one).value.significand, 0u);
     for (const Extended f : {Extended{1ull << 63, 0x3FFE}, Extended{1ull << 63, 0xBFFE},
                              Extended{~0ull, 0x3FFD}, Extended{1ull << 63, 0x0001}}) {
-        arith_test::set_exact(x_, f);
-        mpfr_const_log2(exact_, MPFR_RNDN);
-        mpfr_mul(exact_, exact_, x_, MPFR_RNDN);
-        mpfr_expm1(exact_, exact_, MPFR_RNDN);
+        arith_test::exact_f2xm1(exact_, x_, f);
         EXPECT_LE(arith_test::ulp_error(soft::f2xm1(f).value, exact_), 0.5001) << std::hex << f.sign_exponent;
     }
     for (const Extended x : {Extended{~0ull, 0x3FFE}, Extended{(1ull << 63) | 1, 0x3FFF}, Extended{~0ull, 0x7FFE},
                              Extended{1ull << 63, 0x0001}}) {
-        arith_test::set_exact(x_, x);
-        mpfr_log2(exact_, x_, MPFR_RNDN);
-        EXPECT_LE(arith_test::ulp_error(soft::yl2x(Extended{1ull << 63, 0x3FFF}, x).value, exact_), 0.5001)
+        const Extended one_y{1ull << 63, 0x3FFF};
+        arith_test::exact_yl2x(exact_, x_, y_, one_y, x);
+        EXPECT_LE(arith_test::ulp_error(soft::yl2x(one_y, x).value, exact_), 0.5001)
             << std::hex << x.sign_exponent << ":" << x.significand;
     }
 }

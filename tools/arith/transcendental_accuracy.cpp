@@ -49,10 +49,7 @@ void run_yl2x(long n, std::uint64_t seed, Stats& s) {
 #endif
     for (long i = 0; i < n; ++i) {
         const auto a = arith_test::yl2x_args(r);
-        arith_test::set_exact(x, a.x);
-        arith_test::set_exact(y, a.y);
-        mpfr_log2(exact, x, MPFR_RNDN);
-        mpfr_mul(exact, exact, y, MPFR_RNDN);
+        arith_test::exact_yl2x(exact, x, y, a.y, a.x);
         const Extended soft_result = soft::yl2x(a.y, a.x).value;
         if (mpfr_zero_p(exact)) continue;
         const double e = arith_test::ulp_error(soft_result, exact);
@@ -81,10 +78,7 @@ void run_f2xm1(long n, std::uint64_t seed, Stats& s) {
     for (long i = 0; i < n; ++i) {
         const Extended f = arith_test::f2xm1_arg(r);
         if ((f.sign_exponent & 0x7FFF) == 0) continue;
-        arith_test::set_exact(x, f);
-        mpfr_const_log2(exact, MPFR_RNDN);
-        mpfr_mul(exact, exact, x, MPFR_RNDN);
-        mpfr_expm1(exact, exact, MPFR_RNDN);
+        arith_test::exact_f2xm1(exact, x, f);
         const Extended soft_result = soft::f2xm1(f).value;
         const double e = arith_test::ulp_error(soft_result, exact);
         if (e > s.soft_max) {
