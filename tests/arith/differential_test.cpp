@@ -12,7 +12,7 @@
 #include "arith/x87.h"
 #include "tests/arith/operands.h"
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 
 namespace velq {
 namespace {
@@ -39,7 +39,6 @@ std::int64_t units_apart(Extended a, Extended b) {
         std::swap(ea, eb);
     }
     if (ea - eb > 1) return -1;
-    __extension__ typedef unsigned __int128 u128;
     const u128 big = u128(a.significand) << (ea - eb);
     const u128 d = big > b.significand ? big - b.significand : b.significand - big;
     return d > (u128(1) << 62) ? -1 : static_cast<std::int64_t>(d);
@@ -165,8 +164,9 @@ TEST_F(Differential, PowerAndLogarithmAgreeClosely) {
     int failures = 0;
     int differing = 0;
     for (int i = 0; i < kCases / 4 && failures < 10; ++i) {
-        const Extended x = arith_test::make(r.chance(30), 16383 + static_cast<int>(r.below(600)) - 300,
-                                            arith_test::tricky_significand(r));
+        const bool sign = r.chance(30);
+        const int field = 16383 + static_cast<int>(r.below(600)) - 300;
+        const Extended x = arith_test::make(sign, field, arith_test::tricky_significand(r));
         struct Pair {
             const char* what;
             MathOutcome s, h;
