@@ -6,7 +6,7 @@
 #include "arith/soft_float.h"
 #include "arith/x87.h"
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 #include <cpuid.h>
 #endif
 
@@ -15,7 +15,7 @@ namespace {
 
 bool use_hardware = false;
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 #define VELQ_DISPATCH(call) (use_hardware ? x87::call : soft::call)
 #else
 #define VELQ_DISPATCH(call) (soft::call)
@@ -44,7 +44,7 @@ void raise_outcome(MathFaultKind fault, Location at) {
 }  // namespace
 
 bool hardware_available() {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
     return (edx & 1u) != 0;  // FPU present
@@ -61,7 +61,7 @@ void select_backend(ArithBackend backend) {
 ArithBackend current_backend() { return use_hardware ? ArithBackend::Hardware : ArithBackend::Software; }
 
 void reset_arithmetic() {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     if (use_hardware) x87::initialise();
 #endif
 }
@@ -97,7 +97,7 @@ std::uint64_t store_double(Extended value, Location at) {
 }
 
 Extended power(Extended base, Extended exponent, Location at) {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     const MathOutcome o =
         use_hardware ? power_log::power<HardOps>(base, exponent) : power_log::power<SoftOps>(base, exponent);
 #else
@@ -108,7 +108,7 @@ Extended power(Extended base, Extended exponent, Location at) {
 }
 
 Extended natural_log(Extended x, Location at) {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     const MathOutcome o = use_hardware ? power_log::natural_log<HardOps>(x) : power_log::natural_log<SoftOps>(x);
 #else
     const MathOutcome o = power_log::natural_log<SoftOps>(x);

@@ -4,7 +4,7 @@
 // masked.
 //
 // Two back ends stand behind these free functions: the hardware x87 unit
-// (x86-64 only) and an exact software equivalent.  One is chosen at start-up
+// (x86, 64-bit and 32-bit) and an exact software equivalent.  One is chosen at start-up
 // with select_backend(); both give bit-identical results and faults for every
 // operation but the transcendental primitives, whose last bit the hardware
 // itself does not pin down.
@@ -18,6 +18,14 @@
 #include <cstdint>
 
 #include "runtime/errors.h"
+
+// The targets with an x87 unit, where the hardware back end is built: 64-bit
+// and 32-bit x86.  Everywhere else only the software back end exists.
+#if defined(__x86_64__) || defined(__i386__)
+#define VELQ_HAVE_X87 1
+#else
+#define VELQ_HAVE_X87 0
+#endif
 
 namespace velq {
 
