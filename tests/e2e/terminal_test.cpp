@@ -14,20 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/built_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
+using velq::test::shell_quote;
 
 std::string run(const std::string& command) {
     std::string output;
@@ -73,7 +65,7 @@ protected:
     // settings; the pane then stays as the program left it.
     void start(const std::string& environment = "", const std::string& input_from = "") {
         const std::string script = "cd " + shell_quote(dir_.string()) + "; stty -g > before; " + input_from + " " +
-                                   environment + " " + shell_quote(VELQ_BINARY) +
+                                   environment + " " + velq::test::program_shell_command(VELQ_BINARY) +
                                    "; echo $? > status; stty -g > after; exec sleep 600";
         run(tmux_ + " new-session -d -s t -x 80 -y 25 " + shell_quote("sh -c " + shell_quote(script)));
         ASSERT_TRUE(wait_for([&] { return screen().find("Frequency (Mhz):") != std::string::npos; }));

@@ -11,6 +11,7 @@
 
 #include "platform/memory/memory_platform.h"
 #include "platform/posix/cp437.h"
+#include "tests/built_program.h"
 #include "tests/terminal/pty_terminal.h"
 #include "tests/terminal/screen_script.h"
 
@@ -64,7 +65,7 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
     for (const Variant& v : variants) {
         SCOPED_TRACE(std::string("TERM=") + v.term + " LC_ALL=" + v.locale);
         PtyTerminal t;
-        ASSERT_TRUE(pty_start(t, {kProbe, "screen"}, {std::string("TERM=") + v.term, std::string("LC_ALL=") + v.locale}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"screen"}), {std::string("TERM=") + v.term, std::string("LC_ALL=") + v.locale}));
         ASSERT_TRUE(pty_wait_exit(t));
         ASSERT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << t.status;
         for (int row = 1; row <= kHeight; ++row) {
@@ -89,7 +90,7 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
 // terminal is asked, and keys typed before the answer stay typed.
 TEST(TerminalScreen, StartsWhereTheCursorStood) {
     PtyTerminal t;
-    ASSERT_TRUE(pty_start(t, {kProbe, "start"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"start"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     pty_scribble(t, "\x1b[12;7H");  // before the program's question is read
     ASSERT_TRUE(pty_wait_exit(t));
     EXPECT_EQ(pty_row(t, 1).substr(0, 24), "start 12 7 size 80 25   ");
@@ -101,12 +102,12 @@ TEST(TerminalScreen, StartsWhereTheCursorStood) {
 
     // The size is the terminal's.
     PtyTerminal wide;
-    ASSERT_TRUE(pty_start(wide, {kProbe, "start"}, {"TERM=xterm-256color"}, 30, 100));
+    ASSERT_TRUE(pty_start(wide, test::program_command(kProbe, {"start"}), {"TERM=xterm-256color"}, 30, 100));
     ASSERT_TRUE(pty_wait_exit(wide));
     EXPECT_EQ(pty_row(wide, 1).substr(0, 22), "start 1 1 size 100 30 ");
 
     PtyTerminal typed_ahead;
-    ASSERT_TRUE(pty_start(typed_ahead, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(typed_ahead, test::program_command(kProbe, {"wait"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     pty_send(typed_ahead, "x");
     ASSERT_TRUE(pty_wait_exit(typed_ahead));
     EXPECT_EQ(pty_row(typed_ahead, 3).substr(0, 13), "Character 120");
@@ -124,7 +125,7 @@ TEST(TerminalModes, AreGivenBackHoweverTheProgramEnds) {
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
         PtyTerminal t;
-        ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"wait"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
         const std::string before = t.stty_at_start;
         ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
         // Raw while it runs; the cursor an underline where it was put.
@@ -156,7 +157,7 @@ TEST(TerminalModes, AreGivenBackHoweverTheProgramEnds) {
 
 TEST(TerminalModes, StopAndContinueGiveBackAndTakeAgain) {
     PtyTerminal t;
-    ASSERT_TRUE(pty_start(t, {kProbe, "wait", "insert"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"wait", "insert"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     const std::string before = t.stty_at_start;
     ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
     EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -195,7 +196,7 @@ namespace {
 // the program ends instead of waiting for ever.
 TEST(TerminalModes, HangUpEndsTheProgram) {
     PtyTerminal t;
-    ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"wait"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
     close(t.slave);
     t.slave = -1;
