@@ -1,0 +1,158 @@
+// One digest of the software arithmetic, the number display and the number
+// parser over many seeded random operand sets: results, exception flags and
+// fault kinds of every operation, hashed in a fixed order.  Every machine
+// must print the same digest; a difference in any bit of any result shows.
+//
+//   arith_digest [sets] [seed]     default 1000000 sets, seed 1
+//
+// The software back end is used throughout (the power and logarithm of the
+// x87 unit differ from it in the last bits, which the unit does not pin
+// down).  Bytes are hashed from the values, never from their memory, so the
+// machine's byte order cannot enter.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "arith/power_log.h"
+#include "arith/soft_float.h"
+#include "console/input/number_parse.h"
+#include "console/output/number_format.h"
+#include "runtime/errors.h"
+#include "tests/arith/operands.h"
+
+namespace velq {
+namespace {
+
+using arith_test::Random;
+
+// FNV-1a over 64 bits, fed integers least significant byte first.
+struct Digest {
+    std::uint64_t h = 0xCBF29CE484222325u;
+    void byte(std::uint8_t b) {
+        h ^= b;
+        h *= 0x100000001B3u;
+    }
+    void integer(std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void extended(Extended x) {
+        integer(x.significand, 8);
+        integer(x.sign_exponent, 2);
+    }
+    void result(const ExtendedResult& r) {
+        extended(r.value);
+        integer(r.flags, 1);
+    }
+    void outcome(const MathOutcome& o) {
+        extended(o.value);
+        integer(static_cast<std::uint8_t>(o.fault), 1);
+    }
+    void text(std::string_view s) {
+        integer(s.size(), 2);
+        for (char c : s) byte(static_cast<std::uint8_t>(c));
+    }
+};
+
+// Numeric text as typed answers look, and some that only nearly do: signs,
+// digits around a point, exponents in and past the range, type suffixes,
+// radix prefixes, blanks and stray characters.
+std::string answer_text(Random& r) {
+    static constexpr char kStray[] = " ,+-.eEdD&HhOo!#%$x\t";
+    std::string s;
+    if (r.chance(10)) s += ' ';
+    if (r.chance(20)) s += r.chance(50) ? '-' : '+';
+    if (r.chance(5)) {
+        s += '&';
+        if (r.chance(50)) s += r.chance(50) ? 'H' : 'O';
+        const int digits = 1 + static_cast<int>(r.below(10));
+        for (int i = 0; i < digits; ++i) s += "0123456789ABCDEF"[r.below(16)];
+        return s;
+    }
+    const int whole = static_cast<int>(r.below(12));
+    for (int i = 0; i < whole; ++i) s += static_cast<char>('0' + r.below(10));
+    if (r.chance(60)) {
+        s += '.';
+        const int fraction = static_cast<int>(r.below(12));
+        for (int i = 0; i < fraction; ++i) s += static_cast<char>('0' + r.below(10));
+    }
+    if (r.chance(40)) {
+        s += "EeDd"[r.below(4)];
+        if (r.chance(50)) s += r.chance(50) ? '-' : '+';
+        const std::uint64_t exponent = r.chance(80) ? r.below(50) : r.below(400);
+        s += std::to_string(exponent);
+    }
+    if (r.chance(10)) s += "!#%"[r.below(3)];
+    if (r.chance(10)) s += kStray[r.below(sizeof kStray - 1)];
+    return s;
+}
+
+void parse(Digest& d, const std::string& text) {
+    set_error_trap(true);
+    try {
+        const ParsedItem item = parse_single_item(text, 0);
+        d.integer(item.value.bits, 4);
+        d.integer(item.position, 2);
+        d.integer(item.next, 1);
+    } catch (const TrappedError& trapped) {
+        d.integer(0xFFFF, 2);
+        d.integer(trapped.number, 2);
+    }
+    set_error_trap(false);
+}
+
+void one_set(Digest& d, Random& r) {
+    const Extended two{std::uint64_t{1} << 63, 0x4000};
+    const Extended a = arith_test::random_operand(r);
+    const Extended b = r.chance(50) ? arith_test::partner(r, a) : arith_test::random_operand(r);
+    const auto single_bits = static_cast<std::uint32_t>(r.next());
+    const std::uint64_t double_bits = r.next();
+    const std::string text = answer_text(r);
+
+    d.result(soft::add(a, b));
+    d.result(soft::subtract(a, b));
+    d.result(soft::multiply(a, b));
+    d.result(soft::divide(a, b));
+    d.outcome(power_log::power<SoftOps>(a, b));
+    d.outcome(power_log::power<SoftOps>(a, two));
+    d.outcome(power_log::natural_log<SoftOps>(a));
+    const SingleResult s = soft::store_single(a);
+    d.integer(s.value.bits, 4);
+    d.integer(s.flags, 1);
+    const DoubleResult db = soft::store_double(a);
+    d.integer(db.bits, 8);
+    d.integer(db.flags, 1);
+    d.result(soft::load_single(Single{single_bits}));
+    d.result(soft::load_double(double_bits));
+    d.text(format_single_string(Single{single_bits}));
+    d.text(format_single_string(s.value));
+    parse(d, text);
+}
+
+}  // namespace
+}  // namespace velq
+
+int main(int argc, char** argv) {
+    char* end = nullptr;
+    const long long sets = argc > 1 ? std::strtoll(argv[1], &end, 10) : 1000000;
+    if (argc > 1 && (*end != '\0' || sets <= 0)) {
+        std::fprintf(stderr, "usage: arith_digest [sets] [seed]\n");
+        return 2;
+    }
+    const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], &end, 10) : 1;
+    if (argc > 2 && *end != '\0') {
+        std::fprintf(stderr, "usage: arith_digest [sets] [seed]\n");
+        return 2;
+    }
+    if (argc > 3) {
+        std::fprintf(stderr, "usage: arith_digest [sets] [seed]\n");
+        return 2;
+    }
+    velq::select_backend(velq::ArithBackend::Software);
+    velq::arith_test::Random r(seed);
+    velq::Digest d;
+    for (long long i = 0; i < sets; ++i) velq::one_set(d, r);
+    std::printf("%016" PRIX64 "\n", d.h);
+    return 0;
+}
