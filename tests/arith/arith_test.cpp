@@ -44,7 +44,9 @@ std::string hex(Extended x) {
 class Arith : public ::testing::TestWithParam<ArithBackend> {
   protected:
     void SetUp() override {
-        if (GetParam() == ArithBackend::Hardware && !hardware_available()) GTEST_SKIP() << "no x87 unit";
+        if (GetParam() == ArithBackend::Hardware) {
+            ASSERT_TRUE(hardware_available()) << "no x87 unit on an x86 machine";
+        }
         select_backend(GetParam());
         platform::memory_reset();
         set_error_trap(false);
@@ -64,7 +66,13 @@ class Arith : public ::testing::TestWithParam<ArithBackend> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, Arith, ::testing::Values(ArithBackend::Software, ArithBackend::Hardware),
+// The hardware back end exists only where the target has an x87 unit.
+#if VELQ_HAVE_X87
+#define VELQ_BACKENDS ArithBackend::Software, ArithBackend::Hardware
+#else
+#define VELQ_BACKENDS ArithBackend::Software
+#endif
+INSTANTIATE_TEST_SUITE_P(Backends, Arith, ::testing::Values(VELQ_BACKENDS),
                          [](const auto& param_info) { return param_info.param == ArithBackend::Software ? "Software" : "Hardware"; });
 
 TEST_P(Arith, FaultsOfTheBasicOperations) {

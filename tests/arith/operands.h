@@ -137,8 +137,10 @@ inline Extended random_operand(Random& r) {
             if (r.chance(10)) bits = (bits & 0x80000000u) | 1u;  // smallest
             return soft::load_single(Single{bits}).value;
         }
-        default:
-            return make(sign, tricky_field(r), tricky_significand(r));
+        default: {
+            const int field = tricky_field(r);
+            return make(sign, field, tricky_significand(r));
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // fault kinds of every operation, hashed in a fixed order.  Every machine
 // must print the same digest; a difference in any bit of any result shows.
 //
-//   arith_digest [sets] [seed]     default 1000000 sets, seed 1
+//   arith_digest [--each] [sets] [seed]   default 1000000 sets, seed 1
 //
 // The software back end is used throughout (the power and logarithm of the
 // x87 unit differ from it in the last bits, which the unit does not pin
@@ -102,7 +102,15 @@ void parse(Digest& d, const std::string& text) {
     set_error_trap(false);
 }
 
-void one_set(Digest& d, Random& r) {
+// Each operation has a digest of its own, so that a difference between two
+// machines names the operation (--each prints them); the digest printed is
+// the digest of those.
+enum Part { Add, Subtract, Multiply, Divide, Power, Square, Log, Store, Load, Format, Parse, kParts };
+constexpr const char* kPartNames[kParts] = {"add",    "subtract",    "multiply",      "divide",
+                                            "power",  "power by 2", "natural_log",   "store_single/double",
+                                            "load",   "format_single", "parse_single_item"};
+
+void one_set(Digest (&d)[kParts], Random& r) {
     const Extended two{std::uint64_t{1} << 63, 0x4000};
     const Extended a = arith_test::random_operand(r);
     const Extended b = r.chance(50) ? arith_test::partner(r, a) : arith_test::random_operand(r);
@@ -110,49 +118,60 @@ void one_set(Digest& d, Random& r) {
     const std::uint64_t double_bits = r.next();
     const std::string text = answer_text(r);
 
-    d.result(soft::add(a, b));
-    d.result(soft::subtract(a, b));
-    d.result(soft::multiply(a, b));
-    d.result(soft::divide(a, b));
-    d.outcome(power_log::power<SoftOps>(a, b));
-    d.outcome(power_log::power<SoftOps>(a, two));
-    d.outcome(power_log::natural_log<SoftOps>(a));
+    d[Add].result(soft::add(a, b));
+    d[Subtract].result(soft::subtract(a, b));
+    d[Multiply].result(soft::multiply(a, b));
+    d[Divide].result(soft::divide(a, b));
+    d[Power].outcome(power_log::power<SoftOps>(a, b));
+    d[Square].outcome(power_log::power<SoftOps>(a, two));
+    d[Log].outcome(power_log::natural_log<SoftOps>(a));
     const SingleResult s = soft::store_single(a);
-    d.integer(s.value.bits, 4);
-    d.integer(s.flags, 1);
+    d[Store].integer(s.value.bits, 4);
+    d[Store].integer(s.flags, 1);
     const DoubleResult db = soft::store_double(a);
-    d.integer(db.bits, 8);
-    d.integer(db.flags, 1);
-    d.result(soft::load_single(Single{single_bits}));
-    d.result(soft::load_double(double_bits));
-    d.text(format_single_string(Single{single_bits}));
-    d.text(format_single_string(s.value));
-    parse(d, text);
+    d[Store].integer(db.bits, 8);
+    d[Store].integer(db.flags, 1);
+    d[Load].result(soft::load_single(Single{single_bits}));
+    d[Load].result(soft::load_double(double_bits));
+    d[Format].text(format_single_string(Single{single_bits}));
+    d[Format].text(format_single_string(s.value));
+    parse(d[Parse], text);
 }
 
 }  // namespace
 }  // namespace velq
 
 int main(int argc, char** argv) {
+    bool each = false;
+    const char* numbers[2] = {nullptr, nullptr};
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--each") {
+            each = true;
+        } else if (count < 2) {
+            numbers[count++] = argv[i];
+        } else {
+            count = 3;
+        }
+    }
     char* end = nullptr;
-    const long long sets = argc > 1 ? std::strtoll(argv[1], &end, 10) : 1000000;
-    if (argc > 1 && (*end != '\0' || sets <= 0)) {
-        std::fprintf(stderr, "usage: arith_digest [sets] [seed]\n");
-        return 2;
-    }
-    const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], &end, 10) : 1;
-    if (argc > 2 && *end != '\0') {
-        std::fprintf(stderr, "usage: arith_digest [sets] [seed]\n");
-        return 2;
-    }
-    if (argc > 3) {
-        std::fprintf(stderr, "usage: arith_digest [sets] [seed]\n");
+    const long long sets = numbers[0] != nullptr ? std::strtoll(numbers[0], &end, 10) : 1000000;
+    bool bad = count > 2 || (numbers[0] != nullptr && (*end != '\0' || sets <= 0));
+    const unsigned long long seed = numbers[1] != nullptr ? std::strtoull(numbers[1], &end, 10) : 1;
+    bad = bad || (numbers[1] != nullptr && *end != '\0');
+    if (bad) {
+        std::fprintf(stderr, "usage: arith_digest [--each] [sets] [seed]\n");
         return 2;
     }
     velq::select_backend(velq::ArithBackend::Software);
     velq::arith_test::Random r(seed);
-    velq::Digest d;
-    for (long long i = 0; i < sets; ++i) velq::one_set(d, r);
-    std::printf("%016" PRIX64 "\n", d.h);
+    velq::Digest parts[velq::kParts];
+    for (long long i = 0; i < sets; ++i) velq::one_set(parts, r);
+    velq::Digest all;
+    for (int p = 0; p < velq::kParts; ++p) {
+        all.integer(parts[p].h, 8);
+        if (each) std::printf("%-20s %016" PRIX64 "\n", velq::kPartNames[p], parts[p].h);
+    }
+    std::printf("%016" PRIX64 "\n", all.h);
     return 0;
 }
