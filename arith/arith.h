@@ -4,8 +4,8 @@
 // masked.
 //
 // Two back ends stand behind these free functions: the hardware x87 unit
-// (x86-64 only) and an exact software equivalent.  One is chosen at start-up
-// with select_backend(); both give bit-identical results and faults for every
+// (x86-64 only) and an exact software equivalent.  Each thread chooses one
+// with use_backend(); both give bit-identical results and faults for every
 // operation but the transcendental primitives, whose last bit the hardware
 // itself does not pin down.
 //
@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 
@@ -48,20 +48,19 @@ enum FaultFlag : std::uint8_t {
     FaultStack = 0x40,  // stack fault; with FaultInvalid set
 };
 
-// The program's standard control word and the one the power and logarithm
-// operations work under (overflow masked as well).
-inline constexpr std::uint16_t kControlWord = 0x1332;
-inline constexpr std::uint16_t kPowerControlWord = 0x133A;
-
-enum class ArithBackend { Hardware, Software };
+// The back end the calling thread computes with.  Each thread chooses its
+// own: a thread that never chooses uses the software one.  Both give the same
+// bits for everything the program computes.
+enum class Backend { X87, Software };
 
 // True when this machine has an x87 unit the program can use.
-bool hardware_available();
-// Picks the back end for the whole run.  Hardware falls back to Software
-// where hardware_available() is false.
-void select_backend(ArithBackend backend);
-ArithBackend current_backend();
-// Puts the arithmetic unit into its start state (FNINIT, then 1332h).
+bool x87_available();
+// Chooses the back end for the calling thread and puts it into its start
+// state (for the x87 unit: FNINIT and the program's control word, which is
+// the thread's own).  X87 falls back to Software where x87_available() is
+// false.
+void use_backend(Backend backend);
+// Puts the calling thread's arithmetic unit into its start state again.
 void reset_arithmetic();
 
 // Turns the fault flags of one operation into the run-time error that

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/output/console_flags.h"
 #include "console/output/text_screen.h"
 #include "platform/platform.h"
-#include "runtime/runtime.h"
 
 namespace velq {
 
@@ -230,7 +230,8 @@ void Editor::finish_with_break() {
     // The kept position goes to the end of the text; the console's cursor
     // stays where it was last shown, which is where the report starts.
     if (echo) step_forward(entry.length - at);
-    report_break();
+    // The program's start-up reports the break; it has no location.
+    raise_runtime_error(error::Break, Location{});
 }
 
 void Editor::finish_at_end_of_input(Location where) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 
@@ -29,9 +29,9 @@ extern long entry_redraws;
 using EntryWaitHook = void (*)(const EntryBuffer& entry, bool insert, int pending);
 extern EntryWaitHook entry_wait_hook;
 
-// Runs one entry from the current cursor to Enter.  Does not return on the
-// break key (report_break) or at the end of redirected input (error 62,
-// raised at `at`, the input statement's location).
+// Runs one entry from the current cursor to Enter.  The break key raises
+// error::Break, the end of redirected input error 62 at `at` (the input
+// statement's location); neither returns.
 EntryBuffer edit_line(Location at);
 
 }  // namespace velq

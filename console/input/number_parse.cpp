@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "arith/powers_of_ten.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 

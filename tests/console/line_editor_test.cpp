@@ -27,11 +27,9 @@ struct Outcome {
 };
 
 Outcome run_entry() {
-    try {
-        return {edit_line(kAt).str(), false};
-    } catch (const platform::ProcessExit&) {
-        return {"", true};
-    }
+    Outcome outcome;
+    outcome.ended_run = !runs_on([&] { outcome.text = edit_line(kAt).str(); });
+    return outcome;
 }
 
 Outcome run_entry(const Keys& keys) {
