@@ -9,7 +9,7 @@
 
 #include "arith/arith.h"
 #include "arith/soft_float.h"
-#include "tests/arith/operands.h"
+#include "support/arith/operands.h"
 
 namespace velq {
 namespace {
