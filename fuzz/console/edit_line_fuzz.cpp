@@ -24,6 +24,7 @@
 #include "platform/memory/memory_platform.h"
 #include "errors/errors.h"
 #include "runtime/runtime.h"
+#include "support/console/entry_probe.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "console/input/line_editor.h"
 #include "console/input/number_parse.h"
 #include "console_fixture.h"
+#include "support/console/entry_probe.h"
 
 namespace velq::test {
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "support/console/entry_probe.h"
 
 namespace velq::test {
 namespace {

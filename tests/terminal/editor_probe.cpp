@@ -9,6 +9,7 @@
 #include "console/input/line_editor.h"
 #include "console/output/console_flags.h"
 #include "console/output/text_screen.h"
+#include "support/console/entry_probe.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 
