@@ -17,36 +17,10 @@
 
 #include <cstdint>
 
+#include "arith/x87_facts.h"
 #include "errors/errors.h"
 
 namespace velq {
-
-// IEEE 754 binary32, kept as its bit pattern so that no host rounding or
-// flush-to-zero mode can touch it.
-struct Single {
-    std::uint32_t bits = 0;
-    friend bool operator==(Single, Single) = default;
-};
-
-// The x87 80-bit format, laid out as the unit stores it (significand first,
-// then sign and 15-bit biased exponent), so the hardware back end can load it
-// with one FLD TBYTE.
-struct Extended {
-    std::uint64_t significand = 0;  // explicit integer bit in bit 63
-    std::uint16_t sign_exponent = 0;
-    friend bool operator==(Extended, Extended) = default;
-};
-
-// x87 status-word exception bits, as returned by the raw back-end operations.
-enum FaultFlag : std::uint8_t {
-    FaultInvalid = 0x01,
-    FaultDenormal = 0x02,
-    FaultZeroDivide = 0x04,
-    FaultOverflow = 0x08,
-    FaultUnderflow = 0x10,
-    FaultPrecision = 0x20,
-    FaultStack = 0x40,  // stack fault; with FaultInvalid set
-};
 
 // The back end the calling thread computes with.  Each thread chooses its
 // own: a thread that never chooses uses the software one.  Both give the same
@@ -72,8 +46,7 @@ void check_faults(std::uint8_t flags, Location at);
 // exceptions 1332h leaves unmasked (invalid operation, division by zero,
 // overflow, stack fault) is among them: the common case costs one test.
 inline void check_unmasked_faults(std::uint8_t flags, Location at) {
-    constexpr std::uint8_t kUnmasked = FaultInvalid | FaultZeroDivide | FaultOverflow | FaultStack;
-    if ((flags & kUnmasked) != 0) check_faults(flags, at);
+    if ((flags & x87_facts::kUnmaskedFaults) != 0) check_faults(flags, at);
 }
 
 Extended load_single(Single value);

@@ -178,8 +178,7 @@ TEST(ComputeCoil, EachThreadSetsItsOwnControlWord) {
         x87::initialise();
     });
     other.join();
-    // Bit 6 of the control word is reserved and reads back as 1.
-    EXPECT_EQ(chosen | 0x40, x87::kMaskedControlWord | 0x40);
+    EXPECT_EQ(chosen | x87_facts::kReservedControlBits, x87_facts::kMaskedControlWord | x87_facts::kReservedControlBits);
     EXPECT_EQ(other_before, kForeign);
     EXPECT_EQ(other_after, kForeign);
     EXPECT_EQ(mismatches, 0);
