@@ -117,14 +117,30 @@ TEST(ComputeCoil, PrintsAndFailsExactlyAsTheDialogue) {
     std::printf("%d of %zu designs ended with an error\n", errors, 3000 * backends().size());
 }
 
+// What a front end does with one design: parse the four texts, compute,
+// and write the results as the dialogue shows them.
+struct Row {
+    CoilOutcome outcome;
+    std::string texts;
+};
+
+Row row_of(const calc_test::AnswerTexts& answers) {
+    Row row{compute_coil(parsed(answers)), ""};
+    for (int k = 0; k < row.outcome.results_reached; ++k)
+        row.texts += format_single_string(coil_result(row.outcome, static_cast<CoilResult>(k))) + ";";
+    return row;
+}
+
 TEST(ComputeCoil, ThreadsSideBySideGiveTheResultsOfOne) {
-    const std::vector<CoilAnswers> designs = random_designs(0x7EAD5, 4000);
+    arith_test::Random r(0x7EAD5);
+    std::vector<calc_test::AnswerTexts> designs;
+    for (int i = 0; i < 4000; ++i) designs.push_back(calc_test::random_answers(r));
     use_backend(Backend::Software);
-    std::vector<CoilOutcome> expected;
-    for (const CoilAnswers& design : designs) expected.push_back(compute_coil(design));
+    std::vector<Row> expected;
+    for (const calc_test::AnswerTexts& design : designs) expected.push_back(row_of(design));
 
     // Threads on both back ends at once, each through the designs from its
-    // own starting point, so that the same design is computed by different
+    // own starting point, so that the same design is worked on by different
     // threads at the same time.
     constexpr int kThreads = 8;
     std::vector<int> mismatches(kThreads, 0);
@@ -136,7 +152,9 @@ TEST(ComputeCoil, ThreadsSideBySideGiveTheResultsOfOne) {
             const std::size_t n = designs.size();
             for (std::size_t i = 0; i < n; ++i) {
                 const std::size_t at = (i + static_cast<std::size_t>(t) * n / kThreads) % n;
-                if (!same(compute_coil(designs[at]), expected[at])) ++mismatches[static_cast<std::size_t>(t)];
+                const Row row = row_of(designs[at]);
+                if (!same(row.outcome, expected[at].outcome) || row.texts != expected[at].texts)
+                    ++mismatches[static_cast<std::size_t>(t)];
             }
         });
     }
