@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/built_program.h"
-#include "tests/terminal/pty_terminal.h"
+#include "support/process/built_program.h"
+#include "support/terminal/pty_terminal.h"
 
 using namespace velq::terminal_test;
 

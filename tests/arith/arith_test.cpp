@@ -11,8 +11,7 @@
 
 #include "arith/arith.h"
 #include "arith/soft_float.h"
-#include "platform/memory/memory_platform.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 namespace {
@@ -41,39 +40,36 @@ std::string hex(Extended x) {
     return buf;
 }
 
-class Arith : public ::testing::TestWithParam<ArithBackend> {
+class Arith : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {
-        if (GetParam() == ArithBackend::Hardware) {
-            ASSERT_TRUE(hardware_available()) << "no x87 unit on an x86 machine";
+        if (GetParam() == Backend::X87) {
+            ASSERT_TRUE(x87_available()) << "no x87 unit on an x86 machine";
         }
-        select_backend(GetParam());
-        platform::memory_reset();
-        set_error_trap(false);
-        current_error = 0;
+        use_backend(GetParam());
     }
-    void TearDown() override { select_backend(ArithBackend::Software); }
+    void TearDown() override { use_backend(Backend::Software); }
 
     // The run-time error the call raises, if any.
     static std::optional<ErrorNumber> error_of(const std::function<void()>& call) {
-        current_error = 0;
         try {
             call();
-        } catch (const platform::ProcessExit&) {
-            return current_error;
+        } catch (const RuntimeError& raised) {
+            EXPECT_EQ(raised.where, kAt);
+            return raised.number;
         }
         return std::nullopt;
     }
 };
 
-// The hardware back end exists only where the target has an x87 unit.
+// The x87 back end exists only where the target has an x87 unit.
 #if VELQ_HAVE_X87
-#define VELQ_BACKENDS ArithBackend::Software, ArithBackend::Hardware
+#define VELQ_BACKENDS Backend::Software, Backend::X87
 #else
-#define VELQ_BACKENDS ArithBackend::Software
+#define VELQ_BACKENDS Backend::Software
 #endif
 INSTANTIATE_TEST_SUITE_P(Backends, Arith, ::testing::Values(VELQ_BACKENDS),
-                         [](const auto& param_info) { return param_info.param == ArithBackend::Software ? "Software" : "Hardware"; });
+                         [](const auto& param_info) { return param_info.param == Backend::Software ? "Software" : "Hardware"; });
 
 TEST_P(Arith, FaultsOfTheBasicOperations) {
     struct Case {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "arith/uint128.h"
-#include "tests/arith/operands.h"
+#include "support/arith/operands.h"
 
 namespace velq {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/built_program.h"
+#include "support/process/built_program.h"
 
 extern char** environ;
 

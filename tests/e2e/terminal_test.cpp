@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/built_program.h"
+#include "support/process/built_program.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/built_program.h"
-#include "tests/terminal/pty_terminal.h"
+#include "support/process/built_program.h"
+#include "support/terminal/pty_terminal.h"
 
 namespace velq::terminal_test {
 namespace {

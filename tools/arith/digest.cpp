@@ -19,8 +19,8 @@
 #include "arith/soft_float.h"
 #include "console/input/number_parse.h"
 #include "console/output/number_format.h"
-#include "runtime/errors.h"
-#include "tests/arith/operands.h"
+#include "errors/errors.h"
+#include "support/arith/operands.h"
 
 namespace velq {
 namespace {
@@ -89,17 +89,16 @@ std::string answer_text(Random& r) {
 }
 
 void parse(Digest& d, const std::string& text) {
-    set_error_trap(true);
     try {
         const ParsedItem item = parse_single_item(text, 0);
         d.integer(item.value.bits, 4);
         d.integer(item.position, 2);
         d.integer(item.next, 1);
-    } catch (const TrappedError& trapped) {
+    } catch (const RuntimeError& e) {
         d.integer(0xFFFF, 2);
-        d.integer(trapped.number, 2);
+        d.integer(e.number, 2);
+        d.integer(e.where.offset, 2);
     }
-    set_error_trap(false);
 }
 
 // Each operation has a digest of its own, so that a difference between two
@@ -163,7 +162,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: arith_digest [--each] [sets] [seed]\n");
         return 2;
     }
-    velq::select_backend(velq::ArithBackend::Software);
+    velq::use_backend(velq::Backend::Software);
     velq::arith_test::Random r(seed);
     velq::Digest parts[velq::kParts];
     for (long long i = 0; i < sets; ++i) velq::one_set(parts, r);
