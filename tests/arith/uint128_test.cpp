@@ -49,7 +49,7 @@ TEST(UInt128, FixedCases) {
     EXPECT_EQ(Int128(-7) / 2, Int128(-3));  // truncates towards zero
     EXPECT_EQ(Int128(-7) >> 1, Int128(-4));  // arithmetic shift
     EXPECT_TRUE(Int128(-1) < Int128(0));
-    EXPECT_TRUE(Int128(1) << 126 > Int128(-1));
+    EXPECT_TRUE((Int128(1) << 126) > Int128(-1));
 }
 
 #if defined(__SIZEOF_INT128__)
