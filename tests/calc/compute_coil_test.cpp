@@ -36,13 +36,6 @@ CoilAnswers parsed(const calc_test::AnswerTexts& texts) {
     return {value(texts.frequency), value(texts.diameter), value(texts.length), value(texts.placement)};
 }
 
-std::vector<CoilAnswers> random_designs(std::uint64_t seed, int count) {
-    arith_test::Random r(seed);
-    std::vector<CoilAnswers> designs;
-    for (int i = 0; i < count; ++i) designs.push_back(parsed(calc_test::random_answers(r)));
-    return designs;
-}
-
 bool same(const CoilOutcome& a, const CoilOutcome& b) {
     return std::memcmp(&a.variables, &b.variables, sizeof a.variables) == 0 && a.coil_reactance == b.coil_reactance &&
            a.results_reached == b.results_reached && a.error == b.error;
@@ -159,6 +152,13 @@ TEST(ComputeCoil, ThreadsSideBySideGiveTheResultsOfOne) {
 }
 
 #if VELQ_HAVE_X87
+std::vector<CoilAnswers> random_designs(std::uint64_t seed, int count) {
+    arith_test::Random r(seed);
+    std::vector<CoilAnswers> designs;
+    for (int i = 0; i < count; ++i) designs.push_back(parsed(calc_test::random_answers(r)));
+    return designs;
+}
+
 std::uint16_t control_word() {
     std::uint16_t cw = 0;
     __asm__ volatile("fnstcw %0" : "=m"(cw));
