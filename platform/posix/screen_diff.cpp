@@ -1,0 +1,150 @@
+// The flush: the differences between the program's screen (`want`) and
+// what the terminal shows (`have`), sent row by row into one output buffer
+// that goes out in one write.  Scrolling is sent at once (in order with
+// everything else in the buffer) and applied to both copies, so pending
+// differences survive it.  Showing and hiding are sent at a flush, and the
+// cursor is hidden while an update covers more than one row; a small change
+// (the echo of a key) goes out with the cursor on, in the one write that
+// also puts it back in place.
+#include <algorithm>
+
+#include "platform/posix/display_state.h"
+#include "platform/posix/terminal.h"
+
+namespace velq::platform::posix {
+
+namespace {
+
+bool changed(int row, int col) { return !skipped(row, col) && !(d.want_at(row, col) == d.have_at(row, col)); }
+
+void emit_row(int row) {
+    int first = 0;
+    int last = 0;
+    for (int col = 1; col <= d.width; ++col) {
+        if (changed(row, col)) {
+            if (first == 0) first = col;
+            last = col;
+        }
+    }
+    if (first == 0) return;
+    start();
+    // A blank tail is cleared with one el instead of blanks.
+    int tail = d.width + 1;
+    if (!d.caps.el.empty()) {
+        while (tail > 1 && d.want_at(row, tail - 1) == kBlank) --tail;
+        bool worth = false;
+        for (int col = tail; col <= d.width; ++col) worth = worth || changed(row, col);
+        if (!worth || d.width + 1 - tail < 4) tail = d.width + 1;
+    }
+    for (int col = first; col <= std::min(last, tail - 1); ++col) {
+        if (!changed(row, col)) continue;
+        move_to(row, col);
+        put_cell(row, col, d.want_at(row, col));
+    }
+    if (tail <= d.width) {
+        move_to(row, tail);
+        set_attr(0x07);
+        d.out += d.caps.el;
+        for (int col = tail; col <= d.width; ++col) d.have_at(row, col) = kBlank;
+    }
+}
+
+void shift_up(std::vector<Cell>& cells, int top, int bottom, Cell fill) {
+    const auto w = static_cast<std::size_t>(d.width);
+    auto first = cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(top - 1) * w);
+    auto last = cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(bottom) * w);
+    std::move(first + static_cast<std::ptrdiff_t>(w), last, first);
+    std::fill(last - static_cast<std::ptrdiff_t>(w), last, fill);
+}
+
+}  // namespace
+
+void invalidate() {
+    std::fill(d.have.begin(), d.have.end(), kUnknown);
+    d.real_row = d.real_col = 0;
+    d.real_attr = d.real_visible = d.real_shape = -1;
+    d.region_full = false;
+    g_region_set = 1;
+    d.started = false;
+}
+
+void check_resumed() {
+    if (g_resumed) {
+        g_resumed = 0;
+        invalidate();
+    }
+}
+
+void start() {
+    if (d.started) return;
+    d.started = true;
+    d.out += d.caps.wrap_off;
+    g_active = 1;
+}
+
+bool skipped(int row, int col) { return d.caps.skip_last_cell && row == d.height && col == d.width; }
+
+void emit_diff() {
+    if (!d.addressable) return;
+    check_resumed();
+    // Mostly blanking: clear the screen and draw what is left.
+    std::size_t blanking = 0;
+    for (std::size_t i = 0; i < d.want.size(); ++i)
+        if (d.want[i] == kBlank && !(d.have[i] == kBlank)) ++blanking;
+    if (!d.caps.clear.empty() && blanking > d.want.size() / 2) {
+        start();
+        hide_real_cursor();
+        set_attr(0x07);
+        d.out += d.caps.clear;
+        std::fill(d.have.begin(), d.have.end(), kBlank);
+        d.real_row = d.real_col = 1;
+    }
+    // A change within one row goes out with the cursor left on: it is a
+    // single write, so the terminal shows no cursor wandering over it, and
+    // an echoed key costs its glyph alone.  Anything larger hides it.
+    int rows_changed = 0;
+    for (int row = 1; row <= d.height && rows_changed < 2; ++row)
+        for (int col = 1; col <= d.width; ++col)
+            if (changed(row, col)) {
+                ++rows_changed;
+                break;
+            }
+    if (rows_changed > 1) hide_real_cursor();
+    for (int row = 1; row <= d.height; ++row) emit_row(row);
+}
+
+void send() {
+    if (d.out.empty()) return;
+    write_all(d.fd, d.out.data(), d.out.size());
+    d.out.clear();
+    // Only now has the terminal seen the region reset.
+    if (d.region_full) g_region_set = 0;
+}
+
+void scroll(int top, int bottom, std::uint8_t attr) {
+    if (d.addressable) {
+        check_resumed();
+        start();
+        hide_real_cursor();
+        set_attr(0x07);
+        if (d.region_full ? !(top == 1 && bottom == d.height) : !(d.region_top == top && d.region_bottom == bottom)) {
+            d.out += csr_string(top, bottom);
+            d.region_full = top == 1 && bottom == d.height;
+            if (!d.region_full) g_region_set = 1;
+            d.region_top = top;
+            d.region_bottom = bottom;
+            d.real_row = d.real_col = 0;
+        }
+        if (d.real_row != bottom || d.real_col == 0) emit_cup(bottom, 1);
+        d.out += d.caps.ind;
+        // LF may or may not return the carriage; IND never does.
+        const bool returns = d.caps.ind == "\n" && d.lf_returns;
+        if (!returns && d.real_col != 1) d.real_row = d.real_col = 0;
+        else d.real_col = 1;
+        // The terminal fills the new row with its normal colours.
+        shift_up(d.have, top, bottom, kBlank);
+    }
+    shift_up(d.want, top, bottom, Cell{' ', attr});
+}
+
+}  // namespace velq::platform::posix
