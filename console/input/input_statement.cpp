@@ -17,7 +17,9 @@ void show_message(ErrorNumber number) {
     std::optional<std::string_view> text = message_text(number);
     if (!text) text = message_text(error::UnprintableError);
     if (!text) return;
-    for (char c : *text) put_char(static_cast<std::uint8_t>(c));
+    // One run through the character writer, as the characters one by one
+    // would go: a script asked again and again writes this most of all.
+    write_text(*text);
 }
 
 // The trap catches the parser's errors and nothing else: it is disarmed

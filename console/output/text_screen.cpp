@@ -128,21 +128,28 @@ void control_action(std::uint8_t code) {
     sync_console();
 }
 
-void append_redirected(std::string& out, std::uint8_t code) {
-    if (code == 13 || code == 10) {
-        out += "\r\n";
-        ts.redirected_col = 1;
-        return;
-    }
-    out.push_back(static_cast<char>(code));
-    if (code >= 32) ++ts.redirected_col;
-}
-
+// Each code is one byte, CR and LF the pair CR LF.  Gathered on the stack
+// and handed on in one piece: a script asked again and again writes little
+// else.
 void write_redirected(const std::uint8_t* codes, std::size_t count) {
-    std::string out;
-    out.reserve(count + 2);
-    for (std::size_t i = 0; i < count; ++i) append_redirected(out, codes[i]);
-    platform::stdout_write(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+    char out[256];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (n + 2 > sizeof out) {
+            platform::stdout_write(reinterpret_cast<const std::uint8_t*>(out), n);
+            n = 0;
+        }
+        const std::uint8_t code = codes[i];
+        if (code == 13 || code == 10) {
+            out[n++] = '\r';
+            out[n++] = '\n';
+            ts.redirected_col = 1;
+            continue;
+        }
+        out[n++] = static_cast<char>(code);
+        if (code >= 32) ++ts.redirected_col;
+    }
+    if (n > 0) platform::stdout_write(reinterpret_cast<const std::uint8_t*>(out), n);
 }
 
 void write_any(const std::uint8_t* codes, std::size_t count) {

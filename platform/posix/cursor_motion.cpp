@@ -3,6 +3,8 @@
 // of the attribute and of the scroll region is kept in the display state
 // (0 / -1: not known), so that a move is sent only when needed, in its
 // cheapest safe form.
+#include <algorithm>
+
 #include "platform/posix/cp437.h"
 #include "platform/posix/display_state.h"
 
@@ -25,7 +27,8 @@ void set_attr(std::uint8_t attr) {
 }
 
 void emit_cup(int row, int col) {
-    d.out += cup_string(row, col);
+    // Screen rows are shown view_top - 1 rows higher in the window.
+    d.out += cup_string(row - d.view_top + 1, col);
     d.real_row = row;
     d.real_col = col;
 }
@@ -35,7 +38,7 @@ void move_to(int row, int col) {
     const bool known = d.real_row != 0 && d.real_col != 0;
     if (known && col == 1 && row == d.real_row) {
         d.out += '\r';
-    } else if (known && col == 1 && row > d.real_row && row - d.real_row <= 3 && row <= d.height &&
+    } else if (known && col == 1 && row > d.real_row && row - d.real_row <= 3 && row - d.view_top < d.term_rows &&
                (d.region_full || d.real_row > d.region_bottom || row <= d.region_bottom)) {
         // A few rows down to column 1 by LF, which scrolls only from the
         // bottom row of the scroll region, never passed here.
@@ -68,16 +71,16 @@ void put_cell(int row, int col, Cell cell) {
     d.have_at(row, col) = cell;
     // After the last column the terminal's cursor may be waiting to wrap;
     // the next move is an absolute one.
-    d.real_col = col == d.width ? 0 : col + 1;
+    d.real_col = col == std::min(d.width, d.term_cols) ? 0 : col + 1;
     if (d.real_col == 0) d.real_row = 0;
 }
 
 void reset_region() {
     if (d.region_full) return;
-    d.out += csr_string(1, d.height);
+    d.out += csr_string(1, d.term_rows);
     d.region_full = true;
     d.region_top = 1;
-    d.region_bottom = d.height;
+    d.region_bottom = d.term_rows;
     // csr homes the cursor on most terminals.
     d.real_row = d.real_col = 0;
 }

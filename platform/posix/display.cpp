@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/posix/display_state.h"
@@ -18,8 +19,6 @@ namespace velq::platform {
 namespace posix {
 
 Display d;
-
-volatile std::sig_atomic_t g_in_signal_handler = 0;
 
 void display_open(int fd, bool utf8) {
     d = Display{};
@@ -39,6 +38,8 @@ void display_open(int fd, bool utf8) {
             d.width = std::clamp<int>(size.ws_col, 1, 1000);
             d.height = std::clamp<int>(size.ws_row, 2, 1000);
         }
+        d.term_rows = d.height;
+        d.term_cols = d.width;
     }
     const auto cells = static_cast<std::size_t>(d.width * d.height);
     d.want.assign(cells, kBlank);
@@ -59,6 +60,14 @@ void display_open(int fd, bool utf8) {
 }
 
 bool display_addressable() { return d.addressable; }
+
+bool display_can_ask_style() { return d.addressable && d.caps.shape_reset.find(" q") != std::string::npos; }
+
+void display_set_start_style(int style) {
+    if (style < 0 || !display_can_ask_style()) return;
+    d.caps.shape_reset = "\x1B[" + std::to_string(style) + " q";
+    build_restore_bytes();
+}
 int display_fd() { return d.fd; }
 
 void display_set_start_cursor(int row, int col) {
@@ -130,7 +139,7 @@ void display_flush() {
     posix::reset_region();
     if (d.shape != CursorShape::Hidden) {
         posix::start();
-        posix::move_to(std::clamp(d.cursor_row, 1, d.height), std::clamp(d.cursor_col, 1, d.width));
+        posix::move_to(std::clamp(d.cursor_row, 1, d.height), std::clamp(d.cursor_col, 1, std::min(d.width, d.term_cols)));
         if (d.real_visible != 1) {
             d.out += d.caps.show;
             d.real_visible = 1;
@@ -149,18 +158,11 @@ void display_flush() {
 
 void display_restore() {
     if (!d.addressable) return;
-    // In a signal handler the buffer may be half-built: only the prepared
-    // bytes go out then.
-    if (!posix::g_in_signal_handler) {
-        posix::emit_diff();
-        posix::send();
-    }
+    posix::emit_diff();
+    posix::send();
     if (!posix::g_active) return;
+    posix::snapshot_cursor();
     posix::display_signal_restore();
-    posix::g_active = 0;
-    // A handler leaves our records alone; after a stop the next flush
-    // starts from nothing known anyway.
-    if (posix::g_in_signal_handler) return;
     d.started = false;
     d.real_attr = 0;
     d.real_visible = 1;
@@ -168,7 +170,7 @@ void display_restore() {
     d.region_full = true;
     posix::g_region_set = 0;
     d.region_top = 1;
-    d.region_bottom = d.height;
+    d.region_bottom = d.term_rows;
     d.real_row = std::clamp(d.cursor_row, 1, d.height);
     d.real_col = std::clamp(d.cursor_col, 1, d.width);
 }

@@ -48,8 +48,17 @@ struct Display {
     bool addressable = false;
     bool utf8 = false;
     bool lf_returns = false;  // the tty turns LF into CR LF
+    // The screen's size: the window's at start, kept for the whole run.
     int width = 80;
     int height = 25;
+    // The window's size now.  While it is smaller than the screen, it shows
+    // the part of the screen from row view_top on, cut at its right edge,
+    // moved so that the cursor stays in it ("clipped"); otherwise the
+    // screen stands at its top left corner, as at start.
+    int term_rows = 25;
+    int term_cols = 80;
+    int view_top = 1;
+    bool clipped() const { return term_rows < height || term_cols < width; }
     Caps caps;
     std::vector<Cell> want;
     std::vector<Cell> have;
@@ -65,6 +74,7 @@ struct Display {
     int region_top = 0;
     int region_bottom = 0;
     bool started = false;   // something has been sent since open/restore
+    bool clear_pending = false;  // the next flush starts from a clear window
 
     // The console's cursor.
     int cursor_row = 1;
@@ -98,7 +108,10 @@ void reset_region();
 
 // ---- screen_diff.cpp
 void invalidate();
+// Acts on a continue or a resize noted by a signal handler.
 void check_resumed();
+// The window's size, read again; a clipped view follows the cursor.
+void read_window_size();
 // Marks that we have changed the terminal's state (autowrap off).
 void start();
 bool skipped(int row, int col);
@@ -115,5 +128,6 @@ void snapshot_cursor();
 extern volatile std::sig_atomic_t g_active;
 extern volatile std::sig_atomic_t g_region_set;
 extern volatile std::sig_atomic_t g_resumed;
+extern volatile std::sig_atomic_t g_resized;
 
 }  // namespace velq::platform::posix

@@ -25,13 +25,15 @@ volatile std::sig_atomic_t g_cup_index = 0;
 volatile std::sig_atomic_t g_region_set = 1;  // a region may be set
 volatile std::sig_atomic_t g_active = 0;      // the terminal is in our state
 volatile std::sig_atomic_t g_resumed = 0;
+volatile std::sig_atomic_t g_resized = 0;
 
 // The cursor position a signal handler leaves the cursor at, kept current
 // in the slot the handler does not read.
 void snapshot_cursor() {
     if (!d.addressable) return;
-    const int row = std::clamp(d.cursor_row, 1, d.height);
-    const int col = std::clamp(d.cursor_col, 1, d.width);
+    // In the window's rows and columns: where the cursor is shown.
+    const int row = std::clamp(d.cursor_row - d.view_top + 1, 1, d.term_rows);
+    const int col = std::clamp(d.cursor_col, 1, std::min(d.width, d.term_cols));
     const std::string s = cup_string(row, col);
     const int slot = 1 - g_cup_index;
     const std::size_t n = std::min(s.size(), sizeof g_cup[0]);
@@ -44,7 +46,7 @@ void snapshot_cursor() {
 // while a region is set, and without, for every other moment.
 void build_restore_bytes() {
     const std::string tail = d.caps.cnorm + d.caps.shape_reset + d.caps.wrap_on;
-    const std::string with_region = d.caps.sgr0 + csr_string(1, d.height) + tail;
+    const std::string with_region = d.caps.sgr0 + csr_string(1, d.term_rows) + tail;
     const std::string without = d.caps.sgr0 + tail;
     g_restore_len = std::min(with_region.size(), sizeof g_restore);
     std::memcpy(g_restore, with_region.data(), g_restore_len);
@@ -54,6 +56,9 @@ void build_restore_bytes() {
 
 void display_signal_restore() {
     if (!g_active || d.fd < 0) return;
+    g_active = 0;
+    // In the background the screen is the shell's.
+    if (!in_foreground(d.fd)) return;
     if (g_region_set) write_all(d.fd, g_restore, g_restore_len);
     else write_all(d.fd, g_restore_plain, g_restore_plain_len);
     const int slot = g_cup_index;
@@ -61,6 +66,7 @@ void display_signal_restore() {
 }
 
 void display_note_resumed() { g_resumed = 1; }
-bool display_resumed_pending() { return g_resumed != 0; }
+void display_note_resized() { g_resized = 1; }
+bool display_resumed_pending() { return g_resumed != 0 || g_resized != 0; }
 
 }  // namespace velq::platform::posix

@@ -6,6 +6,8 @@
 // cursor is hidden while an update covers more than one row; a small change
 // (the echo of a key) goes out with the cursor on, in the one write that
 // also puts it back in place.
+#include <sys/ioctl.h>
+
 #include <algorithm>
 
 #include "platform/posix/display_state.h"
@@ -17,10 +19,17 @@ namespace {
 
 bool changed(int row, int col) { return !skipped(row, col) && !(d.want_at(row, col) == d.have_at(row, col)); }
 
+// The last column of the screen the window shows.
+int last_col() { return std::min(d.width, d.term_cols); }
+
+bool row_shown(int row) { return row >= d.view_top && row - d.view_top < d.term_rows; }
+
 void emit_row(int row) {
+    if (!row_shown(row)) return;
+    const int width = last_col();
     int first = 0;
     int last = 0;
-    for (int col = 1; col <= d.width; ++col) {
+    for (int col = 1; col <= width; ++col) {
         if (changed(row, col)) {
             if (first == 0) first = col;
             last = col;
@@ -29,23 +38,23 @@ void emit_row(int row) {
     if (first == 0) return;
     start();
     // A blank tail is cleared with one el instead of blanks.
-    int tail = d.width + 1;
+    int tail = width + 1;
     if (!d.caps.el.empty()) {
         while (tail > 1 && d.want_at(row, tail - 1) == kBlank) --tail;
         bool worth = false;
-        for (int col = tail; col <= d.width; ++col) worth = worth || changed(row, col);
-        if (!worth || d.width + 1 - tail < 4) tail = d.width + 1;
+        for (int col = tail; col <= width; ++col) worth = worth || changed(row, col);
+        if (!worth || width + 1 - tail < 4) tail = width + 1;
     }
     for (int col = first; col <= std::min(last, tail - 1); ++col) {
         if (!changed(row, col)) continue;
         move_to(row, col);
         put_cell(row, col, d.want_at(row, col));
     }
-    if (tail <= d.width) {
+    if (tail <= width) {
         move_to(row, tail);
         set_attr(0x07);
         d.out += d.caps.el;
-        for (int col = tail; col <= d.width; ++col) d.have_at(row, col) = kBlank;
+        for (int col = tail; col <= width; ++col) d.have_at(row, col) = kBlank;
     }
 }
 
@@ -68,11 +77,53 @@ void invalidate() {
     d.started = false;
 }
 
+void read_window_size() {
+    struct winsize size {};
+    if (d.fd < 0 || ioctl(d.fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
+    d.term_rows = std::clamp<int>(size.ws_row, 1, 1000);
+    d.term_cols = std::clamp<int>(size.ws_col, 1, 1000);
+}
+
+namespace {
+
+// A clipped window follows the cursor: the view moves only as far as it
+// must to show the cursor's row, so the rows above it stay in sight.
+void follow_cursor() {
+    int top = 1;
+    if (d.clipped()) {
+        top = d.view_top;
+        const int row = std::clamp(d.cursor_row, 1, d.height);
+        if (row < top) top = row;
+        if (row - top >= d.term_rows) top = row - d.term_rows + 1;
+        top = std::clamp(top, 1, std::max(1, d.height - d.term_rows + 1));
+    }
+    if (top == d.view_top) return;
+    d.view_top = top;
+    invalidate();
+}
+
+}  // namespace
+
 void check_resumed() {
+    if (g_resized) {
+        g_resized = 0;
+        const int rows = d.term_rows;
+        const int cols = d.term_cols;
+        read_window_size();
+        if (rows != d.term_rows || cols != d.term_cols) {
+            // The terminal has cut, moved or re-wrapped what it showed:
+            // start again from a clear window.
+            invalidate();
+            d.clear_pending = true;
+            build_restore_bytes();
+        }
+    }
     if (g_resumed) {
         g_resumed = 0;
         invalidate();
+        d.clear_pending = true;
     }
+    follow_cursor();
 }
 
 void start() {
@@ -82,7 +133,9 @@ void start() {
     g_active = 1;
 }
 
-bool skipped(int row, int col) { return d.caps.skip_last_cell && row == d.height && col == d.width; }
+bool skipped(int row, int col) {
+    return d.caps.skip_last_cell && row - d.view_top + 1 == std::min(d.height, d.term_rows) && col == last_col();
+}
 
 void emit_diff() {
     if (!d.addressable) return;
@@ -91,7 +144,8 @@ void emit_diff() {
     std::size_t blanking = 0;
     for (std::size_t i = 0; i < d.want.size(); ++i)
         if (d.want[i] == kBlank && !(d.have[i] == kBlank)) ++blanking;
-    if (!d.caps.clear.empty() && blanking > d.want.size() / 2) {
+    if (!d.caps.clear.empty() && (d.clear_pending || blanking > d.want.size() / 2)) {
+        d.clear_pending = false;
         start();
         hide_real_cursor();
         set_attr(0x07);
@@ -104,8 +158,8 @@ void emit_diff() {
     // an echoed key costs its glyph alone.  Anything larger hides it.
     int rows_changed = 0;
     for (int row = 1; row <= d.height && rows_changed < 2; ++row)
-        for (int col = 1; col <= d.width; ++col)
-            if (changed(row, col)) {
+        for (int col = 1; col <= last_col(); ++col)
+            if (row_shown(row) && changed(row, col)) {
                 ++rows_changed;
                 break;
             }
@@ -115,6 +169,14 @@ void emit_diff() {
 
 void send() {
     if (d.out.empty()) return;
+    // A background job draws nothing: the shell owns the screen.  Once in
+    // the foreground again, everything is drawn anew.
+    if (!in_foreground(d.fd)) {
+        d.out.clear();
+        invalidate();
+        g_resumed = 1;
+        return;
+    }
     write_all(d.fd, d.out.data(), d.out.size());
     d.out.clear();
     // Only now has the terminal seen the region reset.
@@ -122,7 +184,8 @@ void send() {
 }
 
 void scroll(int top, int bottom, std::uint8_t attr) {
-    if (d.addressable) {
+    // A clipped window is redrawn from the cells instead.
+    if (d.addressable && !d.clipped()) {
         check_resumed();
         start();
         hide_real_cursor();

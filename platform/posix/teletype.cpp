@@ -34,7 +34,8 @@ void display_teletype(const std::uint8_t* bytes, std::size_t count) {
                 break;
             default:
                 d.want_at(d.cursor_row, d.cursor_col) = Cell{c, 0x07};
-                if (!skipped(d.cursor_row, d.cursor_col)) {
+                // A clipped window gets the cells at the next flush.
+                if (!d.clipped() && !skipped(d.cursor_row, d.cursor_col)) {
                     start();
                     move_to(d.cursor_row, d.cursor_col);
                     put_cell(d.cursor_row, d.cursor_col, Cell{c, 0x07});
