@@ -133,6 +133,7 @@ void display_set_cursor(CursorShape shape) {
 void display_flush() {
     if (!d.addressable) {
         d.out.clear();
+        posix::stream_echo_flush();
         return;
     }
     posix::emit_diff();

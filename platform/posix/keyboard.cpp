@@ -265,7 +265,7 @@ KeyPress keyboard_read() {
     using namespace posix;
     // With a key already typed there is no wait, and nothing needs to be
     // shown before it is read: a burst of keys is drawn once, at its end.
-    if (!keyboard_key_waiting()) display_flush();
+    if (!keyboard_key_waiting()) flush_before_wait();
     if (!keyboard_active) return {KeyName::EndOfInput, 0};
     return decode_key(decoder, read_byte, nullptr);
 }

@@ -32,6 +32,9 @@ namespace {
 bool stdin_console = false;
 bool stdout_console = false;
 bool utf8_locale = false;
+// Standard output is a terminal that cannot place its cursor: it gets the
+// dialogue as a stream, and the display echoes what is typed on it.
+bool stdout_stream_terminal = false;
 
 // Standard output's buffer.  Bytes are copied in first and counted after,
 // so a handler that writes [0, g_out_len) sends only whole bytes.
@@ -206,6 +209,11 @@ void write_plain_console(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void raw_stdout_write(const std::uint8_t* bytes, std::size_t count) {
+    if (stdout_stream_terminal) {
+        std::string back;
+        stream_echo_retract(back);
+        if (!back.empty()) buffered_stdout_write(back.data(), back.size());
+    }
     buffered_stdout_write(reinterpret_cast<const char*>(bytes), count);
 }
 
@@ -266,7 +274,10 @@ void system_open() {
     display_open(fd, utf8_locale);
     // A terminal that cannot place its cursor (TERM=dumb) cannot show the
     // screen; it gets the dialogue as a stream, as a file would.
-    if (stdout_console && !display_addressable()) stdout_console = false;
+    if (stdout_console && !display_addressable()) {
+        stdout_console = false;
+        stdout_stream_terminal = true;
+    }
     keyboard_open(utf8_locale);
     // The console's cursor at start, when the terminal can tell us.
     int row = 0;

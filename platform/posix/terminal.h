@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace velq::platform::posix {
 
@@ -33,6 +34,11 @@ void display_signal_restore();
 // Async-signal-safe: the screen may have been changed behind our back (the
 // program was stopped and continued); the next flush redraws it.
 void display_note_resumed();
+// stream_echo.cpp: the echo on a terminal without cursor addressing,
+// brought up to date with the screen / taken back (its bytes appended to
+// out) before the terminal gets standard output's stream.
+void stream_echo_flush();
+void stream_echo_retract(std::string& out);
 // Async-signal-safe: the window's size may have changed.
 void display_note_resized();
 // A continue or a resize is waiting to be acted on (by a flush).
