@@ -86,16 +86,14 @@ void read_window_size() {
 
 namespace {
 
-// A clipped window follows the cursor: the view moves only as far as it
-// must to show the cursor's row, so the rows above it stay in sight.
+// A clipped window follows the cursor: it shows the cursor's row at its
+// bottom, and as much of the screen above it as fits.  (Below the cursor
+// there is only what is still to come.)
 void follow_cursor() {
     int top = 1;
     if (d.clipped()) {
-        top = d.view_top;
         const int row = std::clamp(d.cursor_row, 1, d.height);
-        if (row < top) top = row;
-        if (row - top >= d.term_rows) top = row - d.term_rows + 1;
-        top = std::clamp(top, 1, std::max(1, d.height - d.term_rows + 1));
+        top = std::clamp(row - d.term_rows + 1, 1, std::max(1, d.height - d.term_rows + 1));
     }
     if (top == d.view_top) return;
     d.view_top = top;
@@ -151,7 +149,9 @@ void emit_diff() {
         set_attr(0x07);
         d.out += d.caps.clear;
         std::fill(d.have.begin(), d.have.end(), kBlank);
-        d.real_row = d.real_col = 1;
+        // Home: the window's top row shows the screen's row view_top.
+        d.real_row = d.view_top;
+        d.real_col = 1;
     }
     // A change within one row goes out with the cursor left on: it is a
     // single write, so the terminal shows no cursor wandering over it, and
