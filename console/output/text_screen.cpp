@@ -128,28 +128,26 @@ void control_action(std::uint8_t code) {
     sync_console();
 }
 
-// Each code is one byte, CR and LF the pair CR LF.  Gathered on the stack
-// and handed on in one piece: a script asked again and again writes little
-// else.
+// Each code is one byte, CR and LF the pair CR LF.  Runs between line
+// ends go out as they are, in one piece: a script asked again and again
+// writes little else.
 void write_redirected(const std::uint8_t* codes, std::size_t count) {
-    char out[256];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (n + 2 > sizeof out) {
-            platform::stdout_write(reinterpret_cast<const std::uint8_t*>(out), n);
-            n = 0;
+    static constexpr std::uint8_t kLineEnd[2] = {'\r', '\n'};
+    std::size_t i = 0;
+    while (i < count) {
+        std::size_t end = i;
+        int printable = 0;
+        while (end < count && codes[end] != 13 && codes[end] != 10) {
+            if (codes[end] >= 32) ++printable;
+            ++end;
         }
-        const std::uint8_t code = codes[i];
-        if (code == 13 || code == 10) {
-            out[n++] = '\r';
-            out[n++] = '\n';
-            ts.redirected_col = 1;
-            continue;
-        }
-        out[n++] = static_cast<char>(code);
-        if (code >= 32) ++ts.redirected_col;
+        if (end > i) platform::stdout_write(codes + i, end - i);
+        ts.redirected_col += printable;
+        if (end == count) break;
+        platform::stdout_write(kLineEnd, 2);
+        ts.redirected_col = 1;
+        i = end + 1;
     }
-    if (n > 0) platform::stdout_write(reinterpret_cast<const std::uint8_t*>(out), n);
 }
 
 void write_any(const std::uint8_t* codes, std::size_t count) {
