@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 namespace {
