@@ -161,6 +161,25 @@ protected:
     std::string tmux_;
 };
 
+// The screen the worked example leaves, row by row.
+const std::vector<std::string> kWorkedExample = {
+    "Program calculates the VELQ equation on p 6-28 of The ZUFA Antenna Book.",
+    "",
+    "Frequency (Mhz): 7.15",
+    "Element diameter (decimal inch): .064",
+    "",
+    "For reference, typical halfwave length, feet:  65.45454",
+    "Antenna length, percentage of half wave: 70",
+    "Overall length of shortened dipole, feet:  45.81818",
+    "",
+    "Placement of two coils along dipole, in percent: 50",
+    "Distance in feet from center for each coil:  11.45455",
+    "",
+    "Coil inductance, uH:  10.1277",
+    "Coil reactance, ohms:  455.0437",
+    "",
+};
+
 TEST_F(Terminal, WorkedExampleScreen) {
     start();
     for (const char* answer : {"7.15", ".064", "70", "50"}) {
@@ -168,25 +187,8 @@ TEST_F(Terminal, WorkedExampleScreen) {
         key("Enter");
     }
     expect_settings_restored();
-    const std::vector<std::string> expected = {
-        "Program calculates the VELQ equation on p 6-28 of The ZUFA Antenna Book.",
-        "",
-        "Frequency (Mhz): 7.15",
-        "Element diameter (decimal inch): .064",
-        "",
-        "For reference, typical halfwave length, feet:  65.45454",
-        "Antenna length, percentage of half wave: 70",
-        "Overall length of shortened dipole, feet:  45.81818",
-        "",
-        "Placement of two coils along dipole, in percent: 50",
-        "Distance in feet from center for each coil:  11.45455",
-        "",
-        "Coil inductance, uH:  10.1277",
-        "Coil reactance, ohms:  455.0437",
-        "",
-    };
     const auto shown = rows();
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << "row " << i + 1;
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i) EXPECT_EQ(shown[i], kWorkedExample[i]) << "row " << i + 1;
     // The cursor is shown again at the start of row 16.
     EXPECT_EQ(query("#{cursor_x} #{cursor_y} #{cursor_flag}"), "0 15 1");
     EXPECT_EQ(status(), "0\n");
@@ -277,24 +279,6 @@ TEST_F(Terminal, SignalsRestoreTheTerminal) {
     }
 }
 
-// The screen the worked example leaves, row by row.
-const std::vector<std::string> kWorkedExample = {
-    "Program calculates the VELQ equation on p 6-28 of The ZUFA Antenna Book.",
-    "",
-    "Frequency (Mhz): 7.15",
-    "Element diameter (decimal inch): .064",
-    "",
-    "For reference, typical halfwave length, feet:  65.45454",
-    "Antenna length, percentage of half wave: 70",
-    "Overall length of shortened dipole, feet:  45.81818",
-    "",
-    "Placement of two coils along dipole, in percent: 50",
-    "Distance in feet from center for each coil:  11.45455",
-    "",
-    "Coil inductance, uH:  10.1277",
-    "Coil reactance, ohms:  455.0437",
-    "",
-};
 const char* const kAnswers[] = {"7.15", ".064", "70", "50"};
 // The rows the questions are asked on.
 const int kQuestionRows[] = {3, 4, 7, 10};
