@@ -52,6 +52,38 @@ void write_out_buffer() {
     if (!write_all(1, g_out, n) && errno == EPIPE) g_out_gone = 1;
 }
 
+// The same from a signal handler that ends the run: a reader that takes
+// nothing for a second does not keep the process from ending.
+void write_out_buffer_from_signal() {
+    std::size_t n = static_cast<std::size_t>(g_out_len);
+    if (n == 0 || g_out_gone) return;
+    g_out_len = 0;
+    const int flags = fcntl(1, F_GETFL);
+    if (flags < 0) return;
+    fcntl(1, F_SETFL, flags | O_NONBLOCK);
+    const char* at = g_out;
+    bool waited = false;
+    while (n > 0) {
+        const ssize_t w = write(1, at, n);
+        if (w > 0) {
+            at += w;
+            n -= static_cast<std::size_t>(w);
+            waited = false;
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !waited) {
+            struct pollfd p {1, POLLOUT, 0};
+            if (poll(&p, 1, 1000) > 0) {
+                waited = true;
+                continue;
+            }
+        }
+        break;
+    }
+    fcntl(1, F_SETFL, flags);
+}
+
 // Nobody will ever read standard output again: the run is over.  Ends it
 // at once, the terminal given back, with status 0.
 [[noreturn]] void end_for_gone_reader() {
@@ -108,7 +140,7 @@ void set_handler(int sig, void (*handler)(int), int flags = SA_RESTART) {
 // Async-signal-safe: everything written so far goes out, and the terminal
 // gets its modes and its display state back.
 void restore_terminal_from_signal() {
-    write_out_buffer();
+    write_out_buffer_from_signal();
     display_signal_restore();
     keyboard_restore_mode();
 }
