@@ -314,10 +314,22 @@ bool stdin_is_console() { return posix::stdin_console; }
 bool stdout_is_console() { return posix::stdout_console; }
 
 void stdout_write(const std::uint8_t* bytes, std::size_t count) {
+    using namespace posix;
     // On the console, bytes for standard output go where the console
     // shows them, so that the display keeps track of what is on it.
-    if (posix::stdout_console) console_output(bytes, count);
-    else posix::raw_stdout_write(bytes, count);
+    if (stdout_console) {
+        console_output(bytes, count);
+        return;
+    }
+    // The common case of a script, straight into the buffer: a script that
+    // is asked again and again makes half a dozen of these per answer.
+    const auto used = static_cast<std::size_t>(g_out_len);
+    if (!stdout_stream_terminal && count <= sizeof g_out - used) {
+        std::memcpy(g_out + used, bytes, count);
+        g_out_len = static_cast<std::sig_atomic_t>(used + count);
+        return;
+    }
+    raw_stdout_write(bytes, count);
 }
 
 void console_output(const std::uint8_t* bytes, std::size_t count) {
