@@ -106,6 +106,15 @@ TEST(TerminalScreen, StartsWhereTheCursorStood) {
     ASSERT_TRUE(pty_wait_exit(wide));
     EXPECT_EQ(pty_row(wide, 1).substr(0, 22), "start 1 1 size 100 30 ");
 
+    // A position answer with a digit run no number can hold: the program
+    // neither overflows nor fails, and takes the largest row it can.
+    PtyTerminal long_answer;
+    ASSERT_TRUE(pty_start(long_answer, {kProbe, "start"}, {"TERM=xterm-256color"}));
+    pty_send(long_answer, "\x1b[" + std::string(40, '9') + ";7R");  // ahead of the terminal's own
+    ASSERT_TRUE(pty_wait_exit(long_answer));
+    EXPECT_TRUE(WIFEXITED(long_answer.status) && WEXITSTATUS(long_answer.status) == 0) << long_answer.status;
+    EXPECT_EQ(pty_row(long_answer, 1).substr(0, 22), "start 25 7 size 80 25 ");
+
     PtyTerminal typed_ahead;
     ASSERT_TRUE(pty_start(typed_ahead, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     pty_send(typed_ahead, "x");
