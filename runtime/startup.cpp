@@ -5,7 +5,8 @@
 // here, so they raise nothing; what can be observed (the NO87 line, the
 // console flags, the screen taken over as it stands) keeps its order.
 #include <cstdint>
-#include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "arith/arith.h"
@@ -15,32 +16,28 @@
 #include "runtime/errors.h"
 #include "runtime/runtime.h"
 
-extern char** environ;
-
 namespace velq {
 
 ConsoleFlags console_flags;
 
 namespace {
 
-// NO87=<value>: the coprocessor is not used.  The name must be followed by
-// "=" at the very start of an entry; a value that is not blank is echoed
-// from its first non-blank character on, before anything else is shown.
+// NO87=<value>: the coprocessor is not used.  A value that is not blank is
+// echoed from its first non-blank character on, before anything else is
+// shown.
 void apply_no87_setting() {
-    constexpr std::string_view kName = "NO87=";
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, kName.data(), kName.size()) != 0) continue;
-        select_backend(ArithBackend::Software);
-        std::string_view value(*entry + kName.size());
-        const std::size_t first = value.find_first_not_of(' ');
-        if (first != std::string_view::npos) {
-            value.remove_prefix(first);
-            platform::console_output(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
-            platform::console_output(reinterpret_cast<const std::uint8_t*>("\r\n"), 2);
-        }
+    const std::optional<std::string> setting = platform::environment_value("NO87");
+    if (!setting) {
+        select_backend(hardware_available() ? ArithBackend::Hardware : ArithBackend::Software);
         return;
     }
-    select_backend(hardware_available() ? ArithBackend::Hardware : ArithBackend::Software);
+    select_backend(ArithBackend::Software);
+    std::string_view value(*setting);
+    const std::size_t first = value.find_first_not_of(' ');
+    if (first == std::string_view::npos) return;
+    value.remove_prefix(first);
+    platform::console_output(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+    platform::console_output(reinterpret_cast<const std::uint8_t*>("\r\n"), 2);
 }
 
 }  // namespace
