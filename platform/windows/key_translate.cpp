@@ -83,7 +83,17 @@ std::optional<KeyPress> translate_key(const KeyEvent& e) {
     // Ctrl+2 is the PC's NUL key, which the editor answers with the bell.
     if (ctrl && vk == '2') return kBell;
 
-    if (e.ch == 0) return kDrop;
+    if (e.ch == 0) {
+        // Consoles that deliver these keys without their character (wine's
+        // console on a terminal does for Esc) still mean the character.
+        switch (vk) {
+            case vk::Escape: return key(KeyName::Character, 27);
+            case vk::Return: return key(KeyName::Character, ctrl ? 10 : 13);
+            case vk::Tab: return key(KeyName::Character, 9);
+            case vk::Back: return key(KeyName::Character, 8);
+            default: return kDrop;
+        }
+    }
     // The two halves of a character beyond the basic plane: the first is
     // no key press of its own, the second one that has no PC glyph.
     if (e.ch >= 0xD800 && e.ch <= 0xDBFF) return std::nullopt;
