@@ -283,7 +283,7 @@ const char* const kQuestions[] = {"Frequency (Mhz):", "Element diameter (decimal
 // the background velq takes no modes and draws nothing; in the foreground
 // it redraws its screen and reads keys in raw mode.
 TEST_F(Terminal, JobControlFromAnInteractiveShell) {
-    const std::string velq = shell_quote(VELQ_BINARY);
+    const std::string velq = velq::test::program_shell_command(VELQ_BINARY);
     for (const char* way : {"started in the background", "stopped and continued from outside"}) {
         SCOPED_TRACE(way);
         TearDown();
@@ -357,7 +357,7 @@ std::string cut(const std::string& text, int cols) {
 TEST_P(Resize, TheWindowShowsTheResultsAndTheShellStartsBelowThem) {
     const ResizeCase& c = GetParam();
     const std::string script = "cd " + shell_quote(dir_.string()) + "; stty -g > before; " +
-                               shell_quote(VELQ_BINARY) + "; stty -g > after; echo SHELL-WRITES-HERE; exec sleep 600";
+                               velq::test::program_shell_command(VELQ_BINARY) + "; stty -g > after; echo SHELL-WRITES-HERE; exec sleep 600";
     run(tmux_ + " new-session -d -s t -x 80 -y 25 " + shell_quote("sh -c " + shell_quote(script)));
     int width = 80;
     for (int q = 0; q < 4; ++q) {

@@ -294,7 +294,7 @@ TEST(TerminalKeys, BackspaceFromTheEraseCharacterAndRepliesThatAreNotTyped) {
         SCOPED_TRACE(in.what);
         PtyTerminal t;
         t.erase_char = in.erase;
-        ASSERT_TRUE(pty_start(t, {kEditor}, {std::string("TERM=") + in.term, "LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kEditor), {std::string("TERM=") + in.term, "LC_ALL=C.UTF-8"}));
         ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("? ", 0) == 0 && t.cursor_visible; }));
         pty_send(t, in.bytes);
         ASSERT_TRUE(pty_wait_exit(t)) << pty_row(t, 1);

@@ -110,7 +110,7 @@ TEST(TerminalScreen, StartsWhereTheCursorStood) {
     // A position answer with a digit run no number can hold: the program
     // neither overflows nor fails, and takes the largest row it can.
     PtyTerminal long_answer;
-    ASSERT_TRUE(pty_start(long_answer, {kProbe, "start"}, {"TERM=xterm-256color"}));
+    ASSERT_TRUE(pty_start(long_answer, test::program_command(kProbe, {"start"}), {"TERM=xterm-256color"}));
     pty_send(long_answer, "\x1b[" + std::string(40, '9') + ";7R");  // ahead of the terminal's own
     ASSERT_TRUE(pty_wait_exit(long_answer));
     EXPECT_TRUE(WIFEXITED(long_answer.status) && WEXITSTATUS(long_answer.status) == 0) << long_answer.status;
@@ -240,7 +240,7 @@ TEST(TerminalModes, TheCursorStyleAtStartIsGivenBack) {
     for (int signal_number : {0, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         PtyTerminal t;
-        ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"wait"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
         pty_scribble(t, "\x1b[6 q");  // before the program's question is read
         ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
         EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
@@ -295,7 +295,7 @@ TEST(TerminalHandles, ClosedAndRedirectedStandardHandles) {
         SCOPED_TRACE(r.what);
         std::remove(out.c_str());
         std::string command = r.command;
-        for (std::size_t at; (at = command.find("%V")) != std::string::npos;) command.replace(at, 2, VELQ_BINARY);
+        for (std::size_t at; (at = command.find("%V")) != std::string::npos;) command.replace(at, 2, test::program_shell_command(VELQ_BINARY));
         for (std::size_t at; (at = command.find("%O")) != std::string::npos;) command.replace(at, 2, out);
         PtyTerminal t;
         ASSERT_TRUE(pty_start(t, {"/bin/sh", "-c", command}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
