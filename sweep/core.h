@@ -2,6 +2,7 @@
 // headers when issue10-core lands.  Single-threaded only.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,9 @@ struct CoilOutcome {
     std::optional<RuntimeError> error;
 };
 
+inline std::mutex adapter_lock;
 inline CoilOutcome compute_coil(const CoilAnswers& a) {
+    std::lock_guard guard(adapter_lock);
     CoilOutcome out;
     DipoleVariables& v = out.variables;
     v.frequency_mhz = a.frequency_mhz;
@@ -62,6 +65,7 @@ struct AnswerParse {
 };
 
 inline AnswerParse parse_answer(std::string_view text) {
+    std::lock_guard guard(adapter_lock);
     AnswerParse out;
     set_error_trap(true);
     try {

@@ -237,9 +237,11 @@ namespace {
 
 std::string rejection(std::string_view item, const AnswerValue& answer) {
     if (!answer.unit_error.empty()) return quoted(item) + ": " + answer.unit_error;
-    std::string why = answer_reask_text(answer.parse);
-    std::replace(why.begin(), why.end(), '\n', ' ');
-    for (std::size_t at = why.find("  "); at != std::string::npos; at = why.find("  ")) why.erase(at, 1);
+    std::string why;
+    if (answer.parse.error != error::RedoFromStart) {
+        why = std::string(message_text(answer.parse.error).value_or("")) + "; ";
+    }
+    why += *message_text(error::RedoFromStart);
     return quoted(item) + " is not an answer the dialogue takes (" + why + ")";
 }
 
