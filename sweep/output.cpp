@@ -46,8 +46,15 @@ struct LineWriter {
     std::string& out;
     std::size_t column = 0;
 
-    void field(std::string_view text, bool present = true) {
+    // safe: the text is known to hold nothing a format must quote or
+    // escape (a number, a message, a column name).
+    void field(std::string_view text, bool present = true, bool safe = false) {
         const std::size_t k = column++;
+        if (safe && (layout.format == Format::Csv || layout.format == Format::Tsv)) {
+            if (k) out += layout.format == Format::Csv ? ',' : '\t';
+            out += text;
+            return;
+        }
         switch (layout.format) {
         case Format::Csv:
             if (k) out += ',';
@@ -176,7 +183,7 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
     }
     for (int r = 0; r < 5; ++r) {
         const bool present = r < row.reached;
-        line.field(present ? number_text(row.results[r], buffer) : std::string_view(), present);
+        line.field(present ? number_text(row.results[r], buffer) : std::string_view(), present, true);
     }
     if (layout.metric)
         for (int r = 0; r < 3; ++r) {
@@ -186,7 +193,7 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
                 const double metres = static_cast<double>(std::bit_cast<float>(row.results[r].bits)) * 0.3048;
                 text = number_text(Single{std::bit_cast<std::uint32_t>(static_cast<float>(metres))}, buffer);
             }
-            line.field(text, present);
+            line.field(text, present, true);
         }
     if (layout.exact)
         for (int r = 0; r < 5; ++r) {
@@ -199,19 +206,19 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
                 const auto result = std::to_chars(shortest, shortest + sizeof shortest, std::bit_cast<float>(row.results[r].bits));
                 shortest_length = static_cast<std::size_t>(result.ptr - shortest);
             }
-            line.field(hex, present);
-            line.field(std::string_view(shortest, shortest_length), present);
+            line.field(hex, present, true);
+            line.field(std::string_view(shortest, shortest_length), present, true);
         }
     const bool failed = !row.error.empty();
     if (row.redo.empty()) {
-        line.field(row.error, failed);
+        line.field(row.error, failed, true);
     } else {
         std::string both(row.error);
         both += "; ";
         both += row.redo;
-        line.field(both, failed);
+        line.field(both, failed, true);
     }
-    line.field(column_name(row.error_at), failed && row.error_at != NoColumn);
+    line.field(column_name(row.error_at), failed && row.error_at != NoColumn, true);
     line.end();
 }
 

@@ -64,7 +64,7 @@ void process_grid(const Job& job, Chunk& chunk) {
             if (!axis.cache.empty()) {
                 values[k] = &axis.cache[index[k]];
             } else {
-                scratch[k] = axis_value(axis, index[k]);
+                axis_value_into(axis, index[k], scratch[k]);
                 values[k] = &scratch[k];
             }
             fetched[k] = index[k];
