@@ -83,7 +83,8 @@ void process_csv(const Job& job, const CsvColumns& columns, Chunk& chunk) {
     for (std::size_t i = 0; i < chunk.record_count; ++i) {
         const std::vector<std::string>& record = chunk.records[i];
         std::string_view texts[4];
-        const bool fits = columns.header ? record.size() == columns.fields : record.size() == 4;
+        // With a header, columns beyond the answers' may be missing or extra.
+        const bool fits = columns.header ? record.size() > columns.last_answer : record.size() == 4;
         for (int k = 0; k < 4; ++k)
             if (static_cast<std::size_t>(columns.index[k]) < record.size()) texts[k] = record[static_cast<std::size_t>(columns.index[k])];
         emit(job, chunk, texts, fits ? compute_row(texts) : malformed_record(record.size(), columns.fields));

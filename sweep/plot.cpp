@@ -19,7 +19,7 @@ constexpr int kMarginLeft = 84;
 constexpr int kMarginTop = 56;
 constexpr int kPanelGap = 56;
 constexpr int kMarginBottom = 56;
-constexpr int kLegendWidth = 170;
+constexpr int kLegendWidth = 190;
 
 void escape_into(std::string& out, const std::string& text) {
     for (char c : text) {

@@ -62,8 +62,8 @@ RowOutcome compute_row(const std::string_view texts[4]) {
     if (row.error_at != NoColumn && row.reached < before) return row;
     row.reached = before;
     row.error_at = rejected;
-    if (!rejection.unit_error.empty()) {
-        row.error = "Illegal wire gauge";
+    if (!rejection.problem.empty()) {
+        row.error = rejection.problem_message;
         row.redo = {};
     } else if (rejection.parse.error == error::RedoFromStart) {
         row.error = message(error::RedoFromStart);

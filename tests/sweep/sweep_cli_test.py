@@ -141,6 +141,7 @@ class RefusedCommandLines(unittest.TestCase):
             (line(p="1e39:1e40:1e39"), '"1000000000000000000000000000000000000000" is not an answer the dialogue takes (Overflow; Redo from start)'),
             (line(p="1:1e40:1"), "range is too fine"),
             (line(d="200awg"), "a wire gauge lies between"),
+            (line(p="5" + " " * 255), "longer than the dialogue's 255 characters"),
             (line(d="1.6cm"), '"1.6cm" is not an answer the dialogue takes'),
             (line(p=None), "missing --placement (or --input)"),
             (line() + ["-p"], "-p needs a value"),
@@ -302,12 +303,13 @@ class CsvInput(unittest.TestCase):
                 self.assertEqual([rows[0][c] for c in RESULTS], results)
 
         rows = csv_rows("-i", "-", stdin=b"7.15,.064,70\n7.15,.064,70,50,1\n0,.064,abc,50\n7.15,.064,abc,50\n"
-                                          b"7.15,.064,70,1e39\n7.15,1.6mm,70,50\n")
+                                          b"7.15,.064,70,1e39\n7.15,1.6mm,70,50\n7.15,.064,70," + b"5" * 256 + b"\n")
         self.assertEqual([r["error"] for r in rows],
                          ["Record has the wrong number of fields"] * 2 +
-                         ["Division by zero", "Redo from start", "Overflow; Redo from start", ""])
+                         ["Division by zero", "Redo from start", "Overflow; Redo from start", "", "Answer too long"])
         self.assertEqual([r["error_at"] for r in rows],
-                         ["", "", "half_wave_feet", "length_percent", "placement_percent", ""])
+                         ["", "", "half_wave_feet", "length_percent", "placement_percent", "", "placement_percent"])
+        self.assertEqual(rows[0]["diameter_inch_used"], "")
         self.assertEqual(rows[3]["half_wave_feet"], "65.45454")  # reached before the length is asked for
         self.assertEqual(rows[4]["overall_feet"], "45.81818")
         self.assertEqual(rows[5]["diameter_inch_used"], "0.062992126")
