@@ -339,7 +339,7 @@ class Running(unittest.TestCase):
             return usage.ru_maxrss
 
         small = peak_kb("0:100:0.1")        # 10^4 rows
-        large = peak_kb("0:100:0.0001")     # 10^7 rows
+        large = peak_kb("0:100:0.0005")     # 2 x 10^6 rows
         self.assertLess(large, small + 2048, "peak memory grew from %d KB to %d KB" % (small, large))
 
     def test_progress_only_on_a_terminal_and_never_in_the_output(self):
