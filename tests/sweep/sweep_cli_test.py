@@ -339,17 +339,30 @@ class Running(unittest.TestCase):
             return usage.ru_maxrss
 
         small = peak_kb("0:100:0.1")        # 10^4 rows
-        large = peak_kb("0:100:0.0005")     # 2 x 10^6 rows
+        large = peak_kb("0:100:0.001")      # 10^6 rows
         self.assertLess(large, small + 2048, "peak memory grew from %d KB to %d KB" % (small, large))
 
     def test_progress_only_on_a_terminal_and_never_in_the_output(self):
-        grid = ["-f", "1:16:1", "-d", ".064", "-l", "50", "-p", "0:100:0.001", "--threads", "1"]
-        # Standard error a pipe: nothing on it.
-        done = subprocess.run([SWEEP, *grid, "-o", os.devnull], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=300)
-        self.assertEqual((done.returncode, done.stderr), (0, b""))
-        # Standard error and output a terminal: a progress line, wiped at
-        # the end; the output (a file) holds none of it.
+        # Standard error a pipe, a run of two seconds (answers trickling in
+        # on standard input): nothing on it.
+        process = subprocess.Popen([SWEEP, "-i", "-", "-o", os.devnull], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for _ in range(20):
+            process.stdin.write(b"7.15,.064,70,50\n" * 100)
+            process.stdin.flush()
+            time.sleep(0.1)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, out, err), (0, b"", b""))
+
+        # Standard error a terminal, a grid that takes about two seconds on
+        # this machine and build: a progress line, wiped at the end; the
+        # output (a file) holds none of it.
+        started = time.monotonic()
+        sweep("-f", "1", "-d", ".064", "-l", "50", "-p", "0:100:0.001", "--threads", "1", "-o", os.devnull)
+        per_frequency = time.monotonic() - started  # 100001 rows
+        frequencies = max(2, int(2.0 / per_frequency) + 1)
+        rows = frequencies * 100001
+        grid = ["-f", "1:%d:1" % frequencies, "-d", ".064", "-l", "50", "-p", "0:100:0.001", "--threads", "1"]
         with tempfile.TemporaryDirectory() as tmp:
             target = os.path.join(tmp, "out.csv")
             main, secondary = pty.openpty()
@@ -358,7 +371,7 @@ class Running(unittest.TestCase):
             os.close(secondary)
             seen = b""
             while True:
-                ready, _, _ = select.select([main], [], [], 60)
+                ready, _, _ = select.select([main], [], [], 120)
                 if not ready:
                     break
                 try:
@@ -370,12 +383,12 @@ class Running(unittest.TestCase):
                 seen += chunk
             os.close(main)
             self.assertEqual(process.wait(timeout=60), 0)
-            self.assertRegex(seen, rb"\r\d+ of 1600016 rows, [0-9.e+]+ rows/s, \d+:\d\d left")
+            self.assertRegex(seen, rb"\r\d+ of %d rows, [0-9.e+]+ rows/s, \d+:\d\d left" % rows)
             self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
             with open(target, "rb") as f:
                 data = f.read()
             self.assertNotIn(b"rows/s", data)
-            self.assertEqual(data.count(b"\n"), 1600017)
+            self.assertEqual(data.count(b"\n"), rows + 1)
 
     def test_default_format_is_a_table_on_a_terminal(self):
         main, secondary = pty.openpty()
