@@ -125,7 +125,6 @@ CsvColumns columns_from_first_record(const std::vector<std::string>& first, std:
         columns.index[k] = found[k];
         columns.last_answer = std::max(columns.last_answer, static_cast<std::size_t>(found[k]));
     }
-    columns.fields = first.size();
     columns.header = true;
     return columns;
 }

@@ -222,7 +222,7 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
     line.end();
 }
 
-RowOutcome malformed_record(std::size_t, std::size_t) {
+RowOutcome malformed_record() {
     RowOutcome row;
     row.error = kWrongFields;
     row.answers_read = false;

@@ -87,7 +87,7 @@ void process_csv(const Job& job, const CsvColumns& columns, Chunk& chunk) {
         const bool fits = columns.header ? record.size() > columns.last_answer : record.size() == 4;
         for (int k = 0; k < 4; ++k)
             if (static_cast<std::size_t>(columns.index[k]) < record.size()) texts[k] = record[static_cast<std::size_t>(columns.index[k])];
-        emit(job, chunk, texts, fits ? compute_row(texts) : malformed_record(record.size(), columns.fields));
+        emit(job, chunk, texts, fits ? compute_row(texts) : malformed_record());
     }
 }
 

@@ -257,12 +257,7 @@ namespace {
 
 std::string rejection(std::string_view item, const AnswerValue& answer) {
     if (!answer.problem.empty()) return quoted(item) + ": " + answer.problem;
-    std::string why;
-    if (answer.parse.error != error::RedoFromStart) {
-        why = std::string(message_text(answer.parse.error).value_or("")) + "; ";
-    }
-    why += *message_text(error::RedoFromStart);
-    return quoted(item) + " is not an answer the dialogue takes (" + why + ")";
+    return quoted(item) + " is not an answer the dialogue takes (" + answer_reask_text(answer.parse, "; ") + ")";
 }
 
 }  // namespace

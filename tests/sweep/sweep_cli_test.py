@@ -40,6 +40,29 @@ def csv_rows(*args, stdin=None):
     return list(csv.DictReader(io.StringIO(out, newline="")))
 
 
+def on_terminal(command, stderr_too):
+    """Runs command with its standard output (and error) on a new
+    pseudo-terminal; its exit status and everything it wrote there."""
+    main, secondary = pty.openpty()
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=secondary,
+                               stderr=secondary if stderr_too else subprocess.DEVNULL)
+    os.close(secondary)
+    seen = b""
+    while True:
+        ready, _, _ = select.select([main], [], [], 120)
+        if not ready:
+            break
+        try:
+            chunk = os.read(main, 4096)
+        except OSError:  # the terminal is gone once the program has ended
+            break
+        if not chunk:
+            break
+        seen += chunk
+    os.close(main)
+    return process.wait(timeout=60), seen
+
+
 def single(bits_hex):
     return struct.unpack("<f", struct.pack("<I", int(bits_hex, 16)))[0]
 
@@ -365,24 +388,8 @@ class Running(unittest.TestCase):
         grid = ["-f", "1:%d:1" % frequencies, "-d", ".064", "-l", "50", "-p", "0:100:0.001", "--threads", "1"]
         with tempfile.TemporaryDirectory() as tmp:
             target = os.path.join(tmp, "out.csv")
-            main, secondary = pty.openpty()
-            process = subprocess.Popen([SWEEP, *grid, "-o", target], stdin=subprocess.DEVNULL, stdout=secondary,
-                                       stderr=secondary)
-            os.close(secondary)
-            seen = b""
-            while True:
-                ready, _, _ = select.select([main], [], [], 120)
-                if not ready:
-                    break
-                try:
-                    chunk = os.read(main, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                seen += chunk
-            os.close(main)
-            self.assertEqual(process.wait(timeout=60), 0)
+            status, seen = on_terminal([SWEEP, *grid, "-o", target], stderr_too=True)
+            self.assertEqual(status, 0)
             self.assertRegex(seen, rb"\r\d+ of %d rows, [0-9.e+]+ rows/s, \d+:\d\d left" % rows)
             self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
             with open(target, "rb") as f:
@@ -391,21 +398,8 @@ class Running(unittest.TestCase):
             self.assertEqual(data.count(b"\n"), rows + 1)
 
     def test_default_format_is_a_table_on_a_terminal(self):
-        main, secondary = pty.openpty()
-        process = subprocess.Popen([SWEEP, *WORKED], stdin=subprocess.DEVNULL, stdout=secondary,
-                                   stderr=subprocess.DEVNULL)
-        os.close(secondary)
-        seen = b""
-        while True:
-            try:
-                chunk = os.read(main, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            seen += chunk
-        os.close(main)
-        process.wait(timeout=60)
+        status, seen = on_terminal([SWEEP, *WORKED], stderr_too=False)
+        self.assertEqual(status, 0)
         self.assertTrue(seen.startswith(b"frequency  diameter"), seen)
         self.assertEqual(sweep(*WORKED).stdout.split(b"\r\n")[0].split(b",")[0], b"frequency_mhz")
 
