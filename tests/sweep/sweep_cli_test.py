@@ -337,6 +337,17 @@ class CsvInput(unittest.TestCase):
         self.assertEqual(rows[4]["overall_feet"], "45.81818")
         self.assertEqual(rows[5]["diameter_inch_used"], "0.062992126")
 
+    def test_the_output_cannot_be_the_input(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "designs.csv")
+            with open(path, "wb") as f:
+                f.write(b"7.15,.064,70,50\n")
+            done = sweep("-i", path, "-o", path, check=False)
+            self.assertEqual(done.returncode, 2)
+            self.assertIn("is the input file", done.stderr.decode())
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"7.15,.064,70,50\n")
+
     def test_a_header_that_misses_an_answer_is_refused(self):
         done = sweep("-i", "-", stdin=b"frequency,diameter,length\n1,2,3\n", check=False)
         self.assertEqual(done.returncode, 2)
@@ -350,7 +361,9 @@ class Running(unittest.TestCase):
         one = sweep(*grid, "--threads", "1").stdout
         self.assertEqual(one.count(b"\n"), 32 * 3 * 10 * 201 + 1)
         self.assertEqual(sweep(*grid, "--threads", "7").stdout, one)
-        self.assertEqual(sweep(*grid, "--threads", "3", "--backend", "x87").stdout, one)
+        x87 = sweep(*grid, "--threads", "3", "--backend", "x87", check=False)
+        if b"this machine has no x87 unit" not in x87.stderr:  # a machine of another kind
+            self.assertEqual((x87.returncode, x87.stdout), (0, one))
 
     def test_memory_does_not_grow_with_the_grid(self):
         def peak_kb(placements):
