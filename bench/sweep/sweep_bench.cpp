@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,26 @@ double sweep_rows_per_second(unsigned threads) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::fclose(out);
     if (status != 0) std::exit(1);
+    return kGridRows / seconds;
+}
+
+// The core's formula alone on the same grid, nothing formatted or written:
+// what is left of a row's time for velq-sweep's own work.
+double formula_rows_per_second() {
+    velq::use_backend(velq::Backend::Software);
+    const auto start = Clock::now();
+    std::uint32_t sink_bits = 0;
+    const velq::Single d{std::bit_cast<std::uint32_t>(0.064f)};
+    for (int fi = 1; fi <= 30; ++fi)
+        for (int li = 10; li <= 100; ++li)
+            for (int pi = 0; pi <= 1000; ++pi) {
+                const velq::CoilAnswers answers{velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(fi))}, d,
+                                                velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(li))},
+                                                velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(pi * 0.1))}};
+                sink_bits ^= velq::compute_coil(answers).coil_reactance.bits;
+            }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (sink_bits == 0x12345678) std::puts("");  // keeps the loop
     return kGridRows / seconds;
 }
 
@@ -130,6 +151,7 @@ int main(int argc, char** argv) {
     const double plain = plain_rows_per_second();
     const double one = sweep_rows_per_second(1);
     const double all = sweep_rows_per_second(cores);
+    const double formula = formula_rows_per_second();
     std::printf("rows per second, %.0f rows of CSV into a discarding sink\n\n", kGridRows);
     std::printf("%-34s %14s %10s\n", "", "rows/s", "ratio");
     std::printf("%-34s %14.4g %10s\n", "plain double loop, printf(\"%.7g\")", plain, "1");
@@ -137,6 +159,8 @@ int main(int argc, char** argv) {
     char label[64];
     std::snprintf(label, sizeof label, "velq-sweep, %u threads", cores);
     std::printf("%-34s %14.4g %10.2f   target >= 0.8 (vs %u x 1 thread)\n", label, all, all / (cores * one), cores);
+    std::printf("%-34s %14.4g %10.2f   (vs the plain loop; velq-sweep's own work is the rest)\n",
+                "compute_coil alone, 1 thread", formula, formula / plain);
 
     double rows = 0;
     const long kb = peak_rss_kb(memory_rows, rows);
