@@ -161,12 +161,10 @@ bool fill_csv(CsvReader& reader, std::vector<std::string>*& pending, Chunk& chun
     return chunk.record_count > 0;
 }
 
-std::string axis_caption(int k, bool with_unit) {
-    static constexpr const char* kCaptions[4][2] = {{"Frequency", "MHz"}, {"Diameter", "in"},
-                                                     {"Length", "% of half wave"}, {"Placement of the coils", "%"}};
-    std::string s = kCaptions[k][0];
-    if (with_unit) s += std::string(" (") + kCaptions[k][1] + ")";
-    return s;
+std::string axis_caption(int k) {
+    static constexpr const char* kCaptions[4] = {"Frequency (MHz)", "Diameter (in)", "Length (% of half wave)",
+                                                 "Placement of the coils (%)"};
+    return kCaptions[k];
 }
 
 std::string svg_document(const Job& job, const std::vector<PlotRow>& rows) {
@@ -183,12 +181,12 @@ std::string svg_document(const Job& job, const std::vector<PlotRow>& rows) {
         figure.title += " " + axis_value(job.axes[k], 0).text + kTitleUnits[k];
     }
     if (!figure.title.empty()) figure.title[0] = static_cast<char>(figure.title[0] - 'a' + 'A');
-    figure.x_label = axis_caption(x_axis, true);
-    if (curve_axis >= 0) figure.legend_title = axis_caption(curve_axis, true);
+    figure.x_label = axis_caption(x_axis);
+    if (curve_axis >= 0) figure.legend_title = axis_caption(curve_axis);
     const std::uint64_t curves = curve_axis >= 0 ? job.axes[curve_axis].size : 1;
     plot::Panel inductance{"Coil inductance (\xC2\xB5H)", {}}, reactance{"Coil reactance (\xCE\xA9)", {}};
     for (std::uint64_t c = 0; c < curves; ++c) {
-        const std::string label = curve_axis >= 0 ? axis_value(job.axes[curve_axis], c).text : axis_caption(3, false);
+        const std::string label = curve_axis >= 0 ? axis_value(job.axes[curve_axis], c).text : std::string();
         inductance.series.push_back({label, {}});
         reactance.series.push_back({label, {}});
     }
@@ -219,7 +217,10 @@ void plot_axes(const Job& job, int& x_axis, int& curve_axis) {
         if (job.axes[k].size > 1) varied.push_back(k);
     x_axis = 3;
     curve_axis = -1;
-    if (!varied.empty() && varied.back() != 3) x_axis = varied.back();
+    // Without placement, the answer with more values goes across.
+    if (!varied.empty() && varied.back() != 3)
+        for (int k : varied)
+            if (x_axis == 3 || job.axes[k].size > job.axes[x_axis].size) x_axis = k;
     for (int k : varied)
         if (k != x_axis) curve_axis = k;
 }
