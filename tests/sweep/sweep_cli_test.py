@@ -195,6 +195,9 @@ class RefusedCommandLines(unittest.TestCase):
                     self.assertIn("usage: velq-sweep", rest)
 
     def test_force_runs_a_grid_above_a_billion_rows(self):
+        # The rows come out as they are computed: the first ones are there
+        # long before a billion could be.  (Its memory, that stays the same
+        # for any grid, is measured by bench/sweep.)
         process = subprocess.Popen([SWEEP, "-f", "1:1000:1", "-d", "1:1000:1", "-l", "1:1001:1", "-p", "50",
                                     "--force", "--format", "csv"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
@@ -364,19 +367,6 @@ class Running(unittest.TestCase):
         x87 = sweep(*grid, "--threads", "3", "--backend", "x87", check=False)
         if b"this machine has no x87 unit" not in x87.stderr:  # a machine of another kind
             self.assertEqual((x87.returncode, x87.stdout), (0, one))
-
-    def test_memory_does_not_grow_with_the_grid(self):
-        def peak_kb(placements):
-            process = subprocess.Popen([SWEEP, "-f", "1:10:1", "-d", ".064", "-l", "50", "-p", placements,
-                                        "--format", "csv", "--threads", "4"],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(process.pid, 0)
-            self.assertEqual(status, 0)
-            return usage.ru_maxrss
-
-        small = peak_kb("0:100:0.1")        # 10^4 rows
-        large = peak_kb("0:100:0.001")      # 10^6 rows
-        self.assertLess(large, small + 2048, "peak memory grew from %d KB to %d KB" % (small, large))
 
     def test_progress_only_on_a_terminal_and_never_in_the_output(self):
         # Standard error a pipe, a run of two seconds (answers trickling in
