@@ -2,6 +2,10 @@
 // the one velq's dialogue prints for the same four answers.
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +24,12 @@ int refuse(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace velq::sweep;
+#ifdef _WIN32
+    // The formats choose their own line ends (CR LF for CSV): the standard
+    // handles must not add a CR of their own.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     CommandLine line = parse_command_line(argc, argv, isatty(1) != 0, isatty(2) != 0);
     switch (line.outcome) {
     case CommandLine::Help:

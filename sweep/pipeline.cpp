@@ -105,7 +105,7 @@ struct Progress {
     std::uint64_t total = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point last{};
-    bool shown = false;
+    std::size_t shown = 0;  // the widest line written, without its CR
 
     void update(std::uint64_t done) {
         if (!enabled) return;
@@ -125,13 +125,17 @@ struct Progress {
         } else {
             n = std::snprintf(line, sizeof line, "\r%llu rows, %.3g rows/s ", static_cast<unsigned long long>(done), rate);
         }
-        if (n > 0) write_all(line, static_cast<std::size_t>(n));
-        shown = true;
+        if (n <= 0) return;
+        write_all(line, static_cast<std::size_t>(n));
+        shown = std::max(shown, static_cast<std::size_t>(n) - 1);
     }
+    // Blanks over the longest line shown: any terminal (and any console)
+    // takes them, where an erase sequence would not be understood by all.
     void finish() {
         if (!shown) return;
-        write_all("\r\033[K", 4);
-        shown = false;
+        std::string blank = "\r" + std::string(shown, ' ') + "\r";
+        write_all(blank.data(), blank.size());
+        shown = 0;
     }
     static void write_all(const char* p, std::size_t n) {
         while (n > 0) {

@@ -394,7 +394,8 @@ class Running(unittest.TestCase):
             status, seen = on_terminal([SWEEP, *grid, "-o", target], stderr_too=True)
             self.assertEqual(status, 0)
             self.assertRegex(seen, rb"\r\d+ of %d rows, [0-9.e+]+ rows/s, \d+:\d\d left" % rows)
-            self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
+            last = seen.rstrip(b"\r ").rsplit(b"\r", 1)[-1]
+            self.assertRegex(seen, rb"\r {%d,}\r$" % len(last), seen[-80:])  # wiped with blanks
             with open(target, "rb") as f:
                 data = f.read()
             self.assertNotIn(b"rows/s", data)
