@@ -236,7 +236,9 @@ CommandLine parse_command_line(int argc, const char* const argv[], bool stdout_i
         for (int k = 0; k < 4; ++k) layout.answer_width[k] = 9;
     }
     prepare_layout(layout);
-    job.progress = stderr_is_terminal;
+    // Rows going to the terminal show the progress themselves, and a
+    // progress line between them would break their lines.
+    job.progress = stderr_is_terminal && !to_terminal;
     line.outcome = CommandLine::Run;
     return line;
 }
