@@ -2,6 +2,8 @@
 // the program runs, as plain bytes, so that the handler only calls write.
 // The cursor position kept for it lives in two slots: the one the handler
 // reads and the one being filled, swapped when complete.
+#include <signal.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,15 +45,21 @@ void snapshot_cursor() {
 }
 
 // Two versions: with the scroll region reset, for a signal that comes
-// while a region is set, and without, for every other moment.
+// while a region is set, and without, for every other moment.  A resize
+// rebuilds them while handlers may run, so signals wait until both are
+// complete: a handler never writes half of the old bytes and half of the new.
 void build_restore_bytes() {
     const std::string tail = d.caps.cnorm + d.caps.shape_reset + d.caps.wrap_on;
     const std::string with_region = d.caps.sgr0 + csr_string(1, d.term_rows) + tail;
     const std::string without = d.caps.sgr0 + tail;
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     g_restore_len = std::min(with_region.size(), sizeof g_restore);
     std::memcpy(g_restore, with_region.data(), g_restore_len);
     g_restore_plain_len = std::min(without.size(), sizeof g_restore_plain);
     std::memcpy(g_restore_plain, without.data(), g_restore_plain_len);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void display_signal_restore() {
