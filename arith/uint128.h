@@ -235,6 +235,8 @@ public:
         const UInt128 q = a.magnitude() / b.magnitude();
         return Int128(a.negative() != b.negative() ? -q : q);
     }
+    // The remainder takes the dividend's sign, as for the built-in type.
+    friend constexpr Int128 operator%(const Int128& a, const Int128& b) { return a - a / b * b; }
     constexpr Int128 operator-() const { return Int128(-bits_); }
 
     friend constexpr Int128 operator<<(const Int128& a, int n) { return Int128(a.bits_ << n); }
@@ -246,6 +248,8 @@ public:
     constexpr Int128& operator+=(const Int128& b) { return *this = *this + b; }
     constexpr Int128& operator-=(const Int128& b) { return *this = *this - b; }
     constexpr Int128& operator*=(const Int128& b) { return *this = *this * b; }
+    constexpr Int128& operator/=(const Int128& b) { return *this = *this / b; }
+    constexpr Int128& operator%=(const Int128& b) { return *this = *this % b; }
 
 private:
     constexpr UInt128 magnitude() const { return negative() ? -bits_ : bits_; }

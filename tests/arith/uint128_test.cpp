@@ -47,6 +47,7 @@ TEST(UInt128, FixedCases) {
     EXPECT_EQ(halves(n / d * d + n % d), halves(n));
     EXPECT_LT(n % d, d);
     EXPECT_EQ(Int128(-7) / 2, Int128(-3));  // truncates towards zero
+    EXPECT_EQ(Int128(-7) % 2, Int128(-1));  // and the remainder keeps the dividend's sign
     EXPECT_EQ(Int128(-7) >> 1, Int128(-4));  // arithmetic shift
     EXPECT_TRUE(Int128(-1) < Int128(0));
     EXPECT_TRUE((Int128(1) << 126) > Int128(-1));
@@ -111,6 +112,7 @@ TEST(UInt128, AgreesWithTheNativeType) {
         ASSERT_EQ(halves(UInt128(qa * qb)), halves(a * b));
         if (sb != 0 && !(sa == (native_i128(1) << 127) && sb == -1)) {
             ASSERT_EQ(halves(UInt128(qa / qb)), halves(static_cast<native_u128>(sa / sb)));
+            ASSERT_EQ(halves(UInt128(qa % qb)), halves(static_cast<native_u128>(sa % sb)));
         }
         ASSERT_EQ(static_cast<std::uint64_t>(pa), static_cast<std::uint64_t>(a));
         ASSERT_EQ(static_cast<std::int64_t>(qa), static_cast<std::int64_t>(sa));
