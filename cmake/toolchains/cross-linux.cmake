@@ -33,15 +33,16 @@ endif()
 # compiler.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELQ_TARGET_ROOT)
 set(CMAKE_FIND_ROOT_PATH /)
+set(_velq_flags "${VELQ_CROSS_FLAGS}")
 if(VELQ_TARGET_ROOT)
   list(PREPEND CMAKE_FIND_ROOT_PATH ${VELQ_TARGET_ROOT})
   # Headers of the unpacked packages come before the host's /usr/include,
   # which the Debian cross compilers also search; the architecture's own
   # directory first (gmp.h lives there).
-  set(_velq_include "-isystem ${VELQ_TARGET_ROOT}/usr/include/${VELQ_CROSS_MULTIARCH} -isystem ${VELQ_TARGET_ROOT}/usr/include")
-  set(CMAKE_C_FLAGS_INIT "${_velq_include}")
-  set(CMAKE_CXX_FLAGS_INIT "${_velq_include}")
+  string(APPEND _velq_flags " -isystem ${VELQ_TARGET_ROOT}/usr/include/${VELQ_CROSS_MULTIARCH} -isystem ${VELQ_TARGET_ROOT}/usr/include")
 endif()
+set(CMAKE_C_FLAGS_INIT "${_velq_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${_velq_flags}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
