@@ -1,0 +1,54 @@
+// Starts the page: the classic screen's first run and the design panel.
+// window.velqTimings keeps what the browser tests measure (milliseconds
+// from the start of navigation).
+"use strict";
+
+(function () {
+  var timings = window.velqTimings = { firstQuestion: null, panelReady: null };
+
+  var screenEl = document.getElementById("screen");
+  var runAgain = document.getElementById("run-again");
+  var screen = new VelqScreen.Screen({
+    grid: document.getElementById("screen-grid"),
+    mirror: document.getElementById("screen-text"),
+    status: document.getElementById("screen-status"),
+    runAgain: runAgain,
+    onFirstQuestion: function () { timings.firstQuestion = performance.now(); }
+  });
+  window.velqScreen = screen;
+
+  screenEl.addEventListener("keydown", function (e) {
+    // F6 leaves the screen (Tab is one of the dialogue's keys); the
+    // dialogue still gets the key, which does nothing there.
+    if (e.key === "F6" && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      screen.key(VelqKeys.fromEvent(e, screen.typedCode));
+      e.preventDefault();
+      (e.shiftKey ? document.getElementById("placement") : runAgain.hidden ? document.getElementById("csv") : runAgain).focus();
+      return;
+    }
+    if (!screen.typedCode) return;
+    var press = VelqKeys.fromEvent(e, screen.typedCode);
+    if (press === null) return;  // a lone modifier or a system shortcut
+    e.preventDefault();
+    screen.key(press);
+  });
+  // Pasted text is typed, a line break ending the answer as Enter does.
+  screenEl.addEventListener("paste", function (e) {
+    if (!screen.typedCode) return;
+    var text = (e.clipboardData || window.clipboardData).getData("text");
+    e.preventDefault();
+    for (var ch of text.replace(/\r\n?/g, "\n")) {
+      if (ch === "\n") { screen.key({ name: 0, code: 13 }); continue; }
+      var code = screen.typedCode(ch.codePointAt(0));
+      if (code) screen.key({ name: 0, code: code });
+    }
+  });
+  screenEl.addEventListener("mousedown", function () { screenEl.focus(); });
+  runAgain.addEventListener("click", function () {
+    screen.start(createVelq).then(function () { screenEl.focus(); });
+  });
+
+  var runStarted = screen.start(createVelq);
+  var panelStarted = VelqPanel.start(createVelq).then(function () { timings.panelReady = performance.now(); });
+  window.velqReady = Promise.all([runStarted, panelStarted]);
+})();
