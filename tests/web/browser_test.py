@@ -14,35 +14,21 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import threading
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
+
+from chromium import Browser
 
 DIST, VELQ, TRANSCRIPTS, SHOTS = (os.path.abspath(a) for a in sys.argv[1:5])
 del sys.argv[1:5]
 WIDTH, HEIGHT = 80, 25
 PROMPT = "Frequency (Mhz): "
 WORKED = ["7.15", ".064", "70", "50"]
-
-
-def start_browser(width=1100, height=1400):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", f"--window-size={width},{height}"):
-        options.add_argument(flag)
-    profile = tempfile.mkdtemp(prefix="velq-chromium-")
-    options.add_argument(f"--user-data-dir={profile}")
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options), profile
 
 
 def velq_lines(stdin_bytes):
@@ -63,7 +49,7 @@ class Page:
     def open(self, url):
         self.d.get(url)
         self.wait(lambda: self.js("return window.velqTimings && velqTimings.firstQuestion !== null"
-                                  ""), "the first question")
+                                  " && velqTimings.panelReady !== null"), "the first question and the panel")
 
     def js(self, script, *args):
         return self.d.execute_script(script, *args)
@@ -127,13 +113,13 @@ class BrowserCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.driver, cls.profile = start_browser()
+        cls.browser = Browser()
+        cls.driver = cls.browser.driver
         cls.page = Page(cls.driver)
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
-        subprocess.run(["rm", "-rf", cls.profile])
+        cls.browser.quit()
 
     def setUp(self):
         self.page.open(FILE_URL)
@@ -263,6 +249,167 @@ class ClassicScreen(BrowserCase):
         finally:
             server.close()
             self.page.open(FILE_URL)  # no page left talking to the closed server
+
+
+WORKED_TEXTS = {"half-wave": " 65.45454", "overall": " 45.81818", "distance": " 11.45455",
+                "inductance": " 10.1277", "reactance": " 455.0437"}
+RESULT_LABELS = {"half-wave": "For reference, typical halfwave length, feet: ",
+                 "overall": "Overall length of shortened dipole, feet: ",
+                 "distance": "Distance in feet from center for each coil: ",
+                 "inductance": "Coil inductance, uH: ", "reactance": "Coil reactance, ohms: "}
+
+
+class DesignPanel(BrowserCase):
+    def text(self, element_id):
+        return self.driver.find_element(By.ID, element_id).get_attribute("textContent")
+
+    def set_answer(self, field, text):
+        """Selects the field's text and types over it, key by key."""
+        element = self.driver.find_element(By.ID, field)
+        element.click()
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).perform()
+        element.send_keys(Keys.DELETE)
+        if text:
+            element.send_keys(text)
+        self.page.wait(lambda: element.get_attribute("value") == text, f"{field} to hold {text!r}")
+
+    def results(self):
+        return {k: self.text(k) for k in WORKED_TEXTS}
+
+    def test_worked_example_shows_the_dialogues_five_texts(self):
+        for field, answer in zip(("frequency", "diameter", "length", "placement"), WORKED):
+            self.set_answer(field, answer)
+        self.assertEqual(self.results(), WORKED_TEXTS)
+        # The same characters as velq's own lines for these answers.
+        lines = velq_lines("".join(a + "\r\n" for a in WORKED).encode())
+        for key, label in RESULT_LABELS.items():
+            self.assertIn(label + self.text(key) + " ", lines)
+        self.assertEqual(self.text("error"), "")
+        self.assertEqual(self.text("half-wave-m"), "(19.951 m)")
+        self.assertEqual(self.text("distance-m"), "(3.491 m)")
+        for field in ("frequency", "diameter", "length", "placement"):
+            self.assertIsNone(self.driver.find_element(By.ID, field).get_attribute("aria-invalid"))
+        self.shot("design", "design-panel")
+
+    def test_frequency_zero_shows_division_by_zero(self):
+        self.set_answer("frequency", "0")
+        self.page.wait(lambda: self.text("error") == "Division by zero", "the error")
+        self.assertEqual(self.results(), {k: "" for k in WORKED_TEXTS})
+        self.assertIn("Division by zero in module VELQ",
+                      "\n".join(velq_lines(b"0\r.064\r70\r50\r")))
+        self.assertEqual(self.text("frequency-msg"), "")  # accepted, and then it fails
+        self.shot("design", "design-division-by-zero")
+
+    def test_an_answer_the_dialogue_asks_again_for_is_marked(self):
+        cases = [  # field, text, message, results still shown
+            ("length", "abc", "Redo from start", 1),
+            ("placement", "1e99", "Overflow\nRedo from start", 2),
+            ("frequency", "7,15", "Redo from start", 0),
+        ]
+        for field, text, message, shown in cases:
+            with self.subTest(field=field, text=text):
+                self.page.open(FILE_URL)
+                self.set_answer(field, text)
+                self.assertEqual(self.text(field + "-msg"), message)
+                self.assertEqual(self.driver.find_element(By.ID, field).get_attribute("aria-invalid"), "true")
+                got = self.results()
+                self.assertEqual([got[k] for k in WORKED_TEXTS], [WORKED_TEXTS[k] for k in list(WORKED_TEXTS)[:shown]]
+                                 + [""] * (5 - shown))
+                self.assertEqual(self.text("error"), "")
+                # The dialogue says the same before it asks again.
+                answers = WORKED[:["frequency", "diameter", "length", "placement"].index(field)] + [text]
+                lines = velq_lines("".join(a + "\r\n" for a in answers).encode())
+                self.assertIn("\n".join(message.split("\n")), "\n".join(lines))
+
+    def test_plot_has_one_point_per_placement_step_and_marks_the_placement(self):
+        svg = self.driver.find_element(By.CSS_SELECTOR, "#plot svg")
+        self.assertTrue(svg.is_displayed())
+        paths = self.js_paths()
+        # Two panels (inductance and reactance), each one curve from 5 % to 95 %.
+        self.assertEqual(len(paths), 2)
+        for d in paths:
+            self.assertEqual(len(re.findall(r"[ML]", d)), 91)
+        # The current placement, one marker in each panel, moves with the answer.
+        markers = self.page.js("return [...document.querySelectorAll('#plot svg circle')].map(c => c.getAttribute('cx'))")
+        self.assertEqual(len(markers), 2)
+        self.set_answer("placement", "30")
+        moved = self.page.js("return [...document.querySelectorAll('#plot svg circle')].map(c => c.getAttribute('cx'))")
+        self.assertEqual(len(moved), 2)
+        self.assertLess(float(moved[0]), float(markers[0]))
+        # Where every placement fails there is no curve to draw.
+        self.set_answer("frequency", "0")
+        self.assertEqual(self.js_paths(), [])
+        self.assertIn("no results", self.driver.find_element(By.ID, "plot").get_attribute("textContent"))
+
+    def js_paths(self):
+        return self.page.js("return [...document.querySelectorAll('#plot svg g.series path')].map(p => p.getAttribute('d'))")
+
+    def test_csv_link_holds_the_placement_table(self):
+        import csv
+        import io
+        import urllib.parse
+        link = self.driver.find_element(By.ID, "csv")
+        href = link.get_attribute("href")
+        self.assertTrue(href.startswith("data:text/csv;charset=utf-8,"))
+        self.assertEqual(link.get_attribute("download"), "velq-placement.csv")
+        rows = list(csv.reader(io.StringIO(urllib.parse.unquote(href.split(",", 1)[1]), newline="")))
+        self.assertEqual(rows[0][:4], ["frequency", "diameter", "length", "placement"])
+        self.assertEqual(len(rows), 1 + 91)
+        at_50 = next(r for r in rows[1:] if r[3] == "50")
+        self.assertEqual(at_50[:4], WORKED)
+        self.assertEqual(at_50[4:9], list(WORKED_TEXTS.values()))
+        self.assertEqual(at_50[9], "")
+
+    def test_keyboard_only_in_a_narrow_window(self):
+        d = self.driver
+        d.find_element(By.ID, "frequency").click()
+        order = [d.switch_to.active_element.get_attribute("id")]
+        for _ in range(5):
+            ActionChains(d).send_keys(Keys.TAB).perform()
+            order.append(d.switch_to.active_element.get_attribute("id"))
+        self.assertEqual(order, ["frequency", "diameter", "length", "placement", "csv", "screen"])
+        # In the screen Tab is typed; F6 leaves it.
+        ActionChains(d).send_keys(Keys.TAB).perform()
+        self.page.wait(lambda: self.page.cursor() == (3, len(PROMPT) + 9, 1), "the tab typed into the entry")
+        self.assertEqual(d.switch_to.active_element.get_attribute("id"), "screen")
+        ActionChains(d).send_keys(Keys.F6).perform()
+        self.assertNotEqual(d.switch_to.active_element.get_attribute("id"), "screen")
+        for element_id in ("frequency", "diameter", "length", "placement"):
+            label = d.find_element(By.CSS_SELECTOR, f"label[for={element_id}]")
+            self.assertTrue(label.text.strip())
+        d.set_window_size(360, 1400)
+        try:
+            self.page.open(FILE_URL)
+            width = self.page.js("return document.documentElement.clientWidth")
+            self.assertLessEqual(self.page.js("return document.documentElement.scrollWidth"), width)
+            for element_id in ("frequency", "placement", "reactance", "plot", "screen"):
+                rect = self.page.js("var r = arguments[0].getBoundingClientRect(); return [r.left, r.right];",
+                                    d.find_element(By.ID, element_id))
+                self.assertGreaterEqual(rect[0], 0, element_id)
+                self.assertLessEqual(rect[1], width, element_id)
+            self.page.type_keys(*[k for a in WORKED for k in (a, Keys.ENTER)])
+            self.page.wait(lambda: self.page.state() == "ended", "the end of the run")
+            os.makedirs(SHOTS, exist_ok=True)
+            height = self.page.js("return document.documentElement.scrollHeight")
+            d.set_window_size(360, height + 100)
+            d.save_screenshot(os.path.join(SHOTS, "narrow-360px.png"))
+        finally:
+            d.set_window_size(1100, 1400)
+
+    def test_loads_nothing_but_its_own_files_and_stays_under_400_kB(self):
+        loaded = self.page.js("return [...document.scripts].map(s => s.src).concat("
+                              "[...document.querySelectorAll('link[href]')].map(l => l.href))")
+        for url in loaded:
+            self.assertTrue(url.startswith("file://" + DIST + "/"), url)
+        names = [os.path.basename(urllib_path(u)) for u in loaded]
+        self.assertEqual(sorted(names + ["index.html"]), sorted(os.listdir(DIST)))
+        total = sum(os.path.getsize(os.path.join(DIST, f)) for f in os.listdir(DIST))
+        self.assertLess(total, 400 * 1000)
+
+
+def urllib_path(url):
+    import urllib.parse
+    return urllib.parse.urlparse(url).path
 
 
 if __name__ == "__main__":

@@ -12,22 +12,37 @@ var VelqPanel = (function () {
 
   function Panel(instance) {
     this.instance = instance;
-    this.compute = instance.cwrap("velq_panel", "string", ["string", "string", "string", "string"]);
-    this.lastMs = 0;
-    this.csvUrl = null;
+    this.compute = instance.cwrap("velq_panel", "string", ["array", "array", "array", "array"]);
+    this.keyTime = null;
+    // Keystroke to updated results, for the benchmark (bench/web): from
+    // the keydown's time stamp to the end of the update and to the next
+    // frame, in milliseconds.
+    this.latencies = [];
   }
 
   Panel.prototype.answers = function () {
     return FIELDS.map(function (id) { return document.getElementById(id).value; });
   };
 
+  // An answer as the dialogue's keyboard would type it: PC character codes,
+  // leaving out what no key types; then the terminating zero.
+  Panel.prototype.encode = function (text) {
+    var codes = [];
+    for (var ch of text) {
+      var code = this.instance._velq_web_typed_code(ch.codePointAt(0));
+      if (code) codes.push(code);
+    }
+    codes.push(0);
+    return new Uint8Array(codes);
+  };
+
   // The panel's record for four answer texts, straight from the core.
   Panel.prototype.evaluate = function (texts) {
-    return JSON.parse(this.compute(texts[0], texts[1], texts[2], texts[3]));
+    return JSON.parse(this.compute(this.encode(texts[0]), this.encode(texts[1]),
+                                   this.encode(texts[2]), this.encode(texts[3])));
   };
 
   Panel.prototype.update = function () {
-    var t0 = performance.now();
     var r = this.evaluate(this.answers());
     FIELDS.forEach(function (id, i) {
       var input = document.getElementById(id);
@@ -47,8 +62,14 @@ var VelqPanel = (function () {
     document.getElementById("plot").innerHTML = r.plot;
     var link = document.getElementById("csv");
     link.href = "data:text/csv;charset=utf-8," + encodeURIComponent(r.csv);
-    this.lastMs = performance.now() - t0;
-    document.getElementById("answers").setAttribute("data-update-ms", this.lastMs.toFixed(3));
+    if (this.keyTime !== null) {
+      var entry = { done: performance.now() - this.keyTime, frame: null };
+      var since = this.keyTime;
+      this.keyTime = null;
+      this.latencies.push(entry);
+      if (this.latencies.length > 1000) this.latencies.shift();
+      requestAnimationFrame(function () { entry.frame = performance.now() - since; });
+    }
   };
 
   function start(createModule) {
@@ -56,7 +77,9 @@ var VelqPanel = (function () {
       var panel = new Panel(instance);
       window.velqPanel = panel;
       FIELDS.forEach(function (id) {
-        document.getElementById(id).addEventListener("input", function () { panel.update(); });
+        var input = document.getElementById(id);
+        input.addEventListener("keydown", function (e) { panel.keyTime = e.timeStamp; });
+        input.addEventListener("input", function () { panel.update(); });
       });
       panel.update();
       return panel;
