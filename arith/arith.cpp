@@ -1,5 +1,5 @@
-// The public arithmetic: one back end chosen for the run, the fault rules of
-// control word 1332h applied after every operation.
+// The public arithmetic: the back end the calling thread chose, the fault
+// rules of control word 1332h applied after every operation.
 #include "arith/arith.h"
 
 #include "arith/power_log.h"
@@ -13,7 +13,9 @@
 namespace velq {
 namespace {
 
-bool use_hardware = false;
+// Each thread's own choice (and, for the x87 unit, its own control word):
+// threads that compute side by side do not see each other's.
+thread_local bool use_hardware = false;
 
 #if defined(__x86_64__)
 #define VELQ_DISPATCH(call) (use_hardware ? x87::call : soft::call)
@@ -43,7 +45,7 @@ void raise_outcome(MathFaultKind fault, Location at) {
 
 }  // namespace
 
-bool hardware_available() {
+bool x87_available() {
 #if defined(__x86_64__)
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
@@ -53,12 +55,10 @@ bool hardware_available() {
 #endif
 }
 
-void select_backend(ArithBackend backend) {
-    use_hardware = backend == ArithBackend::Hardware && hardware_available();
+void use_backend(Backend backend) {
+    use_hardware = backend == Backend::X87 && x87_available();
     reset_arithmetic();
 }
-
-ArithBackend current_backend() { return use_hardware ? ArithBackend::Hardware : ArithBackend::Software; }
 
 void reset_arithmetic() {
 #if defined(__x86_64__)

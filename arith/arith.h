@@ -4,8 +4,8 @@
 // masked.
 //
 // Two back ends stand behind these free functions: the hardware x87 unit
-// (x86-64 only) and an exact software equivalent.  One is chosen at start-up
-// with select_backend(); both give bit-identical results and faults for every
+// (x86-64 only) and an exact software equivalent.  Each thread chooses one
+// with use_backend(); both give bit-identical results and faults for every
 // operation but the transcendental primitives, whose last bit the hardware
 // itself does not pin down.
 //
@@ -17,51 +17,24 @@
 
 #include <cstdint>
 
-#include "runtime/errors.h"
+#include "arith/x87_facts.h"
+#include "errors/errors.h"
 
 namespace velq {
 
-// IEEE 754 binary32, kept as its bit pattern so that no host rounding or
-// flush-to-zero mode can touch it.
-struct Single {
-    std::uint32_t bits = 0;
-    friend bool operator==(Single, Single) = default;
-};
-
-// The x87 80-bit format, laid out as the unit stores it (significand first,
-// then sign and 15-bit biased exponent), so the hardware back end can load it
-// with one FLD TBYTE.
-struct Extended {
-    std::uint64_t significand = 0;  // explicit integer bit in bit 63
-    std::uint16_t sign_exponent = 0;
-    friend bool operator==(Extended, Extended) = default;
-};
-
-// x87 status-word exception bits, as returned by the raw back-end operations.
-enum FaultFlag : std::uint8_t {
-    FaultInvalid = 0x01,
-    FaultDenormal = 0x02,
-    FaultZeroDivide = 0x04,
-    FaultOverflow = 0x08,
-    FaultUnderflow = 0x10,
-    FaultPrecision = 0x20,
-    FaultStack = 0x40,  // stack fault; with FaultInvalid set
-};
-
-// The program's standard control word and the one the power and logarithm
-// operations work under (overflow masked as well).
-inline constexpr std::uint16_t kControlWord = 0x1332;
-inline constexpr std::uint16_t kPowerControlWord = 0x133A;
-
-enum class ArithBackend { Hardware, Software };
+// The back end the calling thread computes with.  Each thread chooses its
+// own: a thread that never chooses uses the software one.  Both give the same
+// bits for everything the program computes.
+enum class Backend { X87, Software };
 
 // True when this machine has an x87 unit the program can use.
-bool hardware_available();
-// Picks the back end for the whole run.  Hardware falls back to Software
-// where hardware_available() is false.
-void select_backend(ArithBackend backend);
-ArithBackend current_backend();
-// Puts the arithmetic unit into its start state (FNINIT, then 1332h).
+bool x87_available();
+// Chooses the back end for the calling thread and puts it into its start
+// state (for the x87 unit: FNINIT and the program's control word, which is
+// the thread's own).  X87 falls back to Software where x87_available() is
+// false.
+void use_backend(Backend backend);
+// Puts the calling thread's arithmetic unit into its start state again.
 void reset_arithmetic();
 
 // Turns the fault flags of one operation into the run-time error that
@@ -73,8 +46,7 @@ void check_faults(std::uint8_t flags, Location at);
 // exceptions 1332h leaves unmasked (invalid operation, division by zero,
 // overflow, stack fault) is among them: the common case costs one test.
 inline void check_unmasked_faults(std::uint8_t flags, Location at) {
-    constexpr std::uint8_t kUnmasked = FaultInvalid | FaultZeroDivide | FaultOverflow | FaultStack;
-    if ((flags & kUnmasked) != 0) check_faults(flags, at);
+    if ((flags & x87_facts::kUnmaskedFaults) != 0) check_faults(flags, at);
 }
 
 Extended load_single(Single value);

@@ -3,7 +3,8 @@
 // velq::soft and velq::x87: yl2x, f2xm1, frndint, fscale, ldln2, add,
 // subtract, divide.
 //
-// Both operations work as if under the working control word 133Ah:
+// Both operations work as if under the working control word 133Ah
+// (x87_facts::kPowerControlWord):
 // overflow, underflow and precision masked inside, so the flags the
 // primitives raise are dropped; only the outcome of the case decides an
 // error, and the caller turns it into one against its own masks.
@@ -42,7 +43,7 @@ inline bool is_zero(Extended x) { return (x.sign_exponent & 0x7FFF) == 0 && x.si
 
 inline constexpr Extended kOne{std::uint64_t{1} << 63, 0x3FFF};
 inline constexpr Extended kPositiveZero{0, 0};
-inline constexpr Extended kPositiveInfinity{std::uint64_t{1} << 63, 0x7FFF};
+using x87_facts::kPositiveInfinity;
 // 32767.5: beyond it 2^t is out of every range the scaling could reach.
 inline constexpr Extended kRangeLimit{0xFFFF000000000000u, 0x400D};
 

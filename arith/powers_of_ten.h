@@ -1,5 +1,7 @@
-// Powers of ten in the 80-bit extended format, shared by the number display
-// and the number parser.  A power 10^m (|m| up to 383) is applied by writing
+// Powers of ten in the 80-bit extended format, used by the number parser
+// (the display computes its digits with exact integers and needs none; only
+// the check of the display's old scaling method, tools/number, uses them as
+// well).  A power 10^m (|m| up to 383) is applied by writing
 // |m| in octal and multiplying, lowest digit first, by one entry per non-zero
 // digit, so that the rounding of every product is the same wherever the
 // power is used.
@@ -72,8 +74,8 @@ constexpr const Extended& power_of_ten_entry(int digit, int position, bool negat
 
 // x * 10^exponent, |exponent| < 384, by the octal-digit method above: at
 // most three products, each rounded to 64 bits nearest even.  No product of
-// the values the display and the parser scale can leave the extended range,
-// so at is only passed on to multiply.
+// the values the parser (or the scaling method) scales can leave the
+// extended range, so at is only passed on to multiply.
 Extended scale_by_power_of_ten(Extended x, int exponent, Location at);
 
 // The same method with the product given as times(x, entry), for a caller

@@ -26,7 +26,7 @@ struct DoubleResult {
 };
 
 // The indefinite NaN every invalid operation produces.
-inline constexpr Extended kIndefinite{0xC000000000000000u, 0xFFFF};
+using x87_facts::kIndefinite;
 
 }  // namespace velq
 

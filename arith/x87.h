@@ -2,10 +2,10 @@
 // load and a store of the 80-bit operands, and returns the exception flags
 // of the status word, which it then clears.
 //
-// The unit runs with every exception masked (control word 133Fh: the
-// precision and rounding of 1332h).  Unmasking in hardware would turn a
-// fault into a trap at the next waiting instruction; instead the caller
-// reads the flags and treats invalid operation, division by zero and
+// The unit runs with every exception masked (x87_facts::kMaskedControlWord,
+// 133Fh: the precision and rounding of 1332h).  Unmasking in hardware would
+// turn a fault into a trap at the next waiting instruction; instead the
+// caller reads the flags and treats invalid operation, division by zero and
 // overflow as the unmasked faults 1332h makes them.  With masked
 // exceptions the unit also delivers the same default results the software
 // back end computes.
@@ -19,13 +19,11 @@
 
 namespace velq::x87 {
 
-inline constexpr std::uint16_t kMaskedControlWord = 0x133F;
-
 inline void load_control_word(std::uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
 
 inline void initialise() {
     __asm__ volatile("fninit");
-    load_control_word(kMaskedControlWord);
+    load_control_word(x87_facts::kMaskedControlWord);
 }
 
 #define VELQ_X87_FLAGS "fnstsw %[sw]\n\tfnclex"

@@ -9,54 +9,67 @@
 #include <string_view>
 
 #include "arith/arith.h"
-#include "calc/dipole.h"
+#include "calc/dialogue.h"
+#include "console/output/console_flags.h"
 #include "console/output/text_screen.h"
+#include "errors/errors.h"
 #include "platform/platform.h"
-#include "runtime/errors.h"
 #include "runtime/runtime.h"
 
 extern char** environ;
 
 namespace velq {
 
-ConsoleFlags console_flags;
-
 namespace {
 
-// NO87=<value>: the coprocessor is not used.  The name must be followed by
-// "=" at the very start of an entry; a value that is not blank is echoed
-// from its first non-blank character on, before anything else is shown.
-void apply_no87_setting() {
+// The environment entry NO87=<value>, if there is one: the name must be
+// followed by "=" at the very start of an entry.  Its value, or nullptr.
+const char* no87_value() {
     constexpr std::string_view kName = "NO87=";
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, kName.data(), kName.size()) != 0) continue;
-        select_backend(ArithBackend::Software);
-        std::string_view value(*entry + kName.size());
-        const std::size_t first = value.find_first_not_of(' ');
-        if (first != std::string_view::npos) {
-            value.remove_prefix(first);
-            platform::console_output(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
-            platform::console_output(reinterpret_cast<const std::uint8_t*>("\r\n"), 2);
-        }
-        return;
+        if (std::strncmp(*entry, kName.data(), kName.size()) == 0) return *entry + kName.size();
     }
-    select_backend(hardware_available() ? ArithBackend::Hardware : ArithBackend::Software);
+    return nullptr;
+}
+
+// NO87: the coprocessor is not used.  A value that is not blank is echoed
+// from its first non-blank character on, before anything else is shown.
+void apply_no87_setting() {
+    use_backend(backend_from_environment());
+    const char* setting = no87_value();
+    if (setting == nullptr) return;
+    std::string_view value(setting);
+    const std::size_t first = value.find_first_not_of(' ');
+    if (first != std::string_view::npos) {
+        value.remove_prefix(first);
+        platform::console_output(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+        platform::console_output(reinterpret_cast<const std::uint8_t*>("\r\n"), 2);
+    }
 }
 
 }  // namespace
 
-void reset_variables() { dipole = DipoleVariables{}; }
+Backend backend_from_environment() {
+    if (no87_value() != nullptr) return Backend::Software;
+    return x87_available() ? Backend::X87 : Backend::Software;
+}
 
 void start_run() {
     platform::system_open();
     apply_no87_setting();
-    reset_arithmetic();
     console_flags.stdout_is_console = platform::stdout_is_console();
     console_flags.stdin_is_console = platform::stdin_is_console();
     screen_open(console_flags.stdout_is_console);
-    reset_variables();
+    // The dialogue's variables are its own and start at zero; the unit is
+    // put into its start state once more before the first question.
     reset_arithmetic();
-    run_dipole_dialogue();
+    try {
+        run_dipole_dialogue();
+    } catch (const RuntimeError& error) {
+        end_run_with(error);
+    }
+    current_error = 0;
+    end_run(0);
 }
 
 }  // namespace velq

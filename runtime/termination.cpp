@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/output/console_flags.h"
 #include "console/output/text_screen.h"
+#include "errors/errors.h"
 #include "platform/platform.h"
-#include "runtime/errors.h"
 #include "runtime/runtime.h"
 
 namespace velq {

@@ -13,27 +13,10 @@
 #include <string_view>
 
 #include "arith/arith.h"
-#ifdef TEMP_ADAPTER
-#include "sweep/core.h"
-namespace velq {
-inline Single coil_result(const CoilOutcome& o, CoilResult r) {
-    switch (r) {
-        case CoilResult::HalfWave: return o.variables.half_wave_feet;
-        case CoilResult::Overall: return o.variables.overall_feet;
-        case CoilResult::Distance: return o.variables.coil_distance_feet;
-        case CoilResult::Inductance: return o.variables.coil_inductance_uh;
-        default: return o.coil_reactance;
-    }
-}
-inline std::string_view message_or_unprintable(ErrorNumber n) { return message_text(n).value_or("Unprintable error"); }
-inline std::string answer_reask_text(const AnswerParse& p, std::string_view) { return p.value ? std::string() : answer_reask_text(p); }
-}
-#else
 #include "calc/coil_formula.h"
 #include "console/input/answer_parse.h"
 #include "console/output/number_format.h"
 #include "errors/errors.h"
-#endif
 #include "sweep/plot.h"
 
 namespace velq::web {

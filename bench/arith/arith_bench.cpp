@@ -9,7 +9,7 @@
 
 #include "arith/arith.h"
 #include "arith/soft_float.h"
-#include "tests/arith/operands.h"
+#include "support/arith/operands.h"
 
 namespace velq {
 namespace {
@@ -34,26 +34,26 @@ const std::vector<Extended> kB = operands(2);
 const Extended kTwo{1ull << 63, 0x4000};
 
 template <class Op>
-void run(benchmark::State& state, ArithBackend backend, Op op) {
-    if (backend == ArithBackend::Hardware && !hardware_available()) {
+void run(benchmark::State& state, Backend backend, Op op) {
+    if (backend == Backend::X87 && !x87_available()) {
         state.SkipWithError("no x87 unit");
         return;
     }
-    select_backend(backend);
+    use_backend(backend);
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(op(kA[i], kB[i]));
         i = (i + 1) & (kOperands - 1);
     }
-    select_backend(ArithBackend::Software);
+    use_backend(Backend::Software);
 }
 
 #define VELQ_BENCH_OP(name, expr)                                                                   \
     void name##_software(benchmark::State& s) {                                                     \
-        run(s, ArithBackend::Software, [](Extended a, Extended b) { (void)b; return expr; });      \
+        run(s, Backend::Software, [](Extended a, Extended b) { (void)b; return expr; });      \
     }                                                                                               \
     void name##_hardware(benchmark::State& s) {                                                     \
-        run(s, ArithBackend::Hardware, [](Extended a, Extended b) { (void)b; return expr; });      \
+        run(s, Backend::X87, [](Extended a, Extended b) { (void)b; return expr; });      \
     }                                                                                               \
     BENCHMARK(name##_software);                                                                     \
     BENCHMARK(name##_hardware)

@@ -83,23 +83,23 @@ void BM_snprintf_6E(benchmark::State& state) {
     }
 }
 
-void parse_with(benchmark::State& state, velq::ArithBackend backend) {
-    if (backend == velq::ArithBackend::Hardware && !velq::hardware_available()) {
+void parse_with(benchmark::State& state, velq::Backend backend) {
+    if (backend == velq::Backend::X87 && !velq::x87_available()) {
         state.SkipWithError("no x87 unit");
         return;
     }
-    velq::select_backend(backend);
+    velq::use_backend(backend);
     const auto& t = texts();
     std::size_t i = 0;
     for (auto _ : state) {
         velq::ParsedItem item = velq::parse_single_item(t[i++ & (kCount - 1)], 0);
         benchmark::DoNotOptimize(item);
     }
-    velq::select_backend(velq::ArithBackend::Software);
+    velq::use_backend(velq::Backend::Software);
 }
 
-void BM_parse_single_item_software(benchmark::State& state) { parse_with(state, velq::ArithBackend::Software); }
-void BM_parse_single_item_x87(benchmark::State& state) { parse_with(state, velq::ArithBackend::Hardware); }
+void BM_parse_single_item_software(benchmark::State& state) { parse_with(state, velq::Backend::Software); }
+void BM_parse_single_item_x87(benchmark::State& state) { parse_with(state, velq::Backend::X87); }
 
 void BM_from_chars_float(benchmark::State& state) {
     const auto& t = texts();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/terminal/pty_terminal.h"
+#include "support/terminal/pty_terminal.h"
 
 using namespace velq::terminal_test;
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "arith/arith.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 
@@ -15,19 +15,17 @@ enum InputFlags : std::uint8_t {
     NoNewLine = 0x02,
 };
 
-inline constexpr std::uint8_t kTypeSingle = 4;
-
+// The statement's fixed part.  Every target is a Single, so the targets
+// passed beside it say how many items a line must hold.
 struct InputDescriptor {
     std::string_view prompt;
-    std::uint16_t item_count = 2;  // targets + 1
     std::uint8_t flags = NoQuestionMark;
-    std::span<const std::uint8_t> type_codes;
 };
 
 // Asks until a whole line gives every target a value, then stores them in
-// order.  Only Single targets (type code 4) are supported.  `at` is the
-// location reported for errors the statement does not trap (the end of
-// redirected input).
+// order.  An answer that cannot be used is reported and asked again here
+// (see answer_parse.h); the end of redirected input (error 62, raised at
+// `at`) and the break key leave as a RuntimeError.
 void input_statement(const InputDescriptor& descriptor, std::span<Single* const> targets, Location at);
 
 }  // namespace velq

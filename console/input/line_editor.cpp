@@ -10,14 +10,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/input/entry_probe.h"
+#include "console/output/console_flags.h"
 #include "console/output/text_screen.h"
 #include "platform/platform.h"
-#include "runtime/runtime.h"
 
 namespace velq {
-
-long entry_redraws = 0;
-EntryWaitHook entry_wait_hook = nullptr;
 
 namespace {
 
@@ -137,7 +135,7 @@ struct Editor {
     // longer covers are blanked, and the cursor goes back to P.
     void redraw_from(int first) {
         if (!echo) return;
-        ++entry_redraws;
+        entry_probe::redrawn();
         if (first < at) {
             step_back(at - first);
         } else if (first > at) {
@@ -230,7 +228,8 @@ void Editor::finish_with_break() {
     // The kept position goes to the end of the text; the console's cursor
     // stays where it was last shown, which is where the report starts.
     if (echo) step_forward(entry.length - at);
-    report_break();
+    // The program's start-up reports the break; it has no location.
+    raise_runtime_error(error::Break, Location{});
 }
 
 void Editor::finish_at_end_of_input(Location where) {
@@ -361,7 +360,7 @@ EntryBuffer edit_line(Location at) {
 
         if (editor.echo)
             show_cursor(editor.insert ? platform::CursorShape::HalfBlock : platform::CursorShape::Underline);
-        if (entry_wait_hook != nullptr) entry_wait_hook(editor.entry, editor.insert, editor.run_length);
+        entry_probe::waiting_for_key(editor.entry, editor.insert, editor.run_length);
         EditKey key;
         if (from_keyboard) {
             key = translate(platform::keyboard_read(), true);

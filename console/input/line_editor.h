@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 
@@ -17,21 +17,9 @@ struct EntryBuffer {
     std::string str() const { return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); }
 };
 
-// How often the editor has redrawn the entry since the start of the run (a
-// redraw writes the text from one index to its end).  Typed characters are
-// applied in runs so that a burst costs one redraw per run.
-extern long entry_redraws;
-
-// When set, called each time the editor is about to wait for a key, with
-// the entry as it stands, the insert flag and the number of typed
-// characters not yet put into it.  For tests that follow an entry key by
-// key.
-using EntryWaitHook = void (*)(const EntryBuffer& entry, bool insert, int pending);
-extern EntryWaitHook entry_wait_hook;
-
-// Runs one entry from the current cursor to Enter.  Does not return on the
-// break key (report_break) or at the end of redirected input (error 62,
-// raised at `at`, the input statement's location).
+// Runs one entry from the current cursor to Enter.  The break key raises
+// error::Break, the end of redirected input error 62 at `at` (the input
+// statement's location); neither returns.
 EntryBuffer edit_line(Location at);
 
 }  // namespace velq

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "arith/powers_of_ten.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 
@@ -30,9 +30,7 @@ constexpr Location kSuffixAt{0x2A35};         // a "%" or "&" the number refuses
 constexpr Location kRadixOverflowAt{0x2A52};  // radix digits beyond 32 bits
 constexpr Location kRadixStoreAt{0x2A5A};
 
-// 1.7976931348623157E+308, the largest finite double, which the extended
-// result must stay below.
-constexpr Extended kLargestDouble{0xFFFFFFFFFFFFF800u, 0x43FEu};
+using x87_facts::kLargestDouble;
 
 constexpr int kSignificantDigits = 18;
 constexpr int kExponentLimit = 32767;

@@ -194,8 +194,7 @@ NumberText format_single(Single value) {
         // The layout takes these digit strings as five digits with X = -4,
         // which puts the point after the "1".  A signalling NaN reads as the
         // quiet NaN it turns into when loaded.
-        constexpr std::uint32_t kDefaultNaN = 0xFFC00000;
-        const char* digits = m == 0 ? "1#INF" : value.bits == kDefaultNaN ? "1#IND" : "1#NAN";
+        const char* digits = m == 0 ? "1#INF" : value == x87_facts::kSingleIndefinite ? "1#IND" : "1#NAN";
         text.chars[0] = negative ? '-' : ' ';
         lay_out(text, digits, 5, -4);
         return text;

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <string>
 
+#include "console/output/console_flags.h"
 #include "console/output/number_format.h"
-#include "runtime/runtime.h"
 
 namespace velq {
 
 TextScreen text_screen;
+ConsoleFlags console_flags;
 
 namespace {
 

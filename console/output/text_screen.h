@@ -11,7 +11,6 @@
 namespace velq {
 
 inline constexpr std::uint8_t kTextAttribute = 0x07;
-inline constexpr std::uint8_t kReverseAttribute = 0x70;
 
 // The one screen state.  Rows 1..height-1 are the text viewport; row height
 // is the function-key label line, never printed on and never scrolled.

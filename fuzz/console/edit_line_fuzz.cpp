@@ -9,7 +9,8 @@
 //
 // Besides the sanitizers, the target checks what must always hold: no
 // display call off the screen, an entry of at most 255 characters with its
-// cursor inside it, and the run ending only through process_exit.
+// cursor inside it, and the run ending only through the break key or the
+// end of input, whose report then ends it through process_exit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,10 +19,12 @@
 
 #include "console/input/input_statement.h"
 #include "console/input/line_editor.h"
+#include "console/output/console_flags.h"
 #include "console/output/text_screen.h"
 #include "platform/memory/memory_platform.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 #include "runtime/runtime.h"
+#include "support/console/entry_probe.h"
 
 namespace {
 
@@ -59,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory.cursor_col = 1 + (start / 8) % screen.width;
     velq::console_flags = {stdin_console, stdout_console};
     velq::current_error = 0;
-    velq::set_error_trap(false);
     velq::screen_open(stdout_console);
     if (setup & 0x80) velq::set_key_line(true);
     velq::write_text(std::string((setup >> 6 & 1) * static_cast<std::size_t>(screen.width - 1), 'p'));
@@ -81,19 +83,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     velq::entry_wait_hook = check_entry;
     try {
-        // Every entry takes at least one key, so the keys run out sooner or
-        // later and the end of input ends the run.
-        for (unsigned round = 0;; ++round) {
+        try {
+            // Every entry takes at least one key, so the keys run out
+            // sooner or later and the end of input ends the run.
+            for (unsigned round = 0;; ++round) {
             if (whole_statement) {
                 velq::Single a{}, b{};
                 velq::Single* targets[] = {&a, &b};
-                static constexpr std::uint8_t kTypes[] = {velq::kTypeSingle, velq::kTypeSingle};
-                const velq::InputDescriptor d{"? ", 3, static_cast<std::uint8_t>(setup >> 5 & 3), kTypes};
+                const velq::InputDescriptor d{"? ", static_cast<std::uint8_t>(setup >> 5 & 3)};
                 velq::input_statement(d, std::span(targets, 1 + (round & 1)), {0x55});
             } else {
                 check_entry(velq::edit_line({0x55}), false, 0);
                 velq::end_input_line();
             }
+            }
+        } catch (const velq::RuntimeError& ended) {
+            if (ended.number != velq::error::InputPastEnd && ended.number != velq::error::Break) std::abort();
+            velq::end_run_with(ended);
         }
     } catch (const velq::platform::ProcessExit&) {
     }

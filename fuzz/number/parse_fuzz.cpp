@@ -13,7 +13,7 @@
 #include "arith/arith.h"
 #include "console/input/number_parse.h"
 #include "console/output/number_format.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace {
 
@@ -24,13 +24,11 @@ struct Outcome {
 
 Outcome run(std::string_view text, std::size_t start) {
     Outcome outcome;
-    velq::set_error_trap(true);
     try {
         outcome.item = velq::parse_single_item(text, start);
-    } catch (const velq::TrappedError& trapped) {
-        outcome.error = trapped.number;
+    } catch (const velq::RuntimeError& refused) {
+        outcome.error = refused.number;
     }
-    velq::set_error_trap(false);
     return outcome;
 }
 
@@ -45,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t start = data[0] % (text.size() + 2);  // now and then beyond the end
 
-    velq::select_backend(velq::ArithBackend::Software);
+    velq::use_backend(velq::Backend::Software);
     const Outcome soft = run(text, start);
     if (soft.error != 0) {
         require(soft.error == 6 || soft.error == 13);
@@ -59,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(velq::format_single(r.value).length <= velq::kMaxNumberText);
     }
 
-    if (velq::hardware_available()) {
-        velq::select_backend(velq::ArithBackend::Hardware);
+    if (velq::x87_available()) {
+        velq::use_backend(velq::Backend::X87);
         const Outcome hard = run(text, start);
-        velq::select_backend(velq::ArithBackend::Software);
+        velq::use_backend(velq::Backend::Software);
         require(hard.error == soft.error);
         if (soft.error == 0) {
             require(hard.item.value == soft.item.value);

@@ -108,18 +108,6 @@ void install_signals() {
     set_handler(SIGCONT, continue_signal);
 }
 
-// Standard output that is a terminal without addressing (TERM=dumb): the
-// teletype codes go out as they are, everything else as safe glyphs.
-void write_plain_console(const std::uint8_t* bytes, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t c = bytes[i];
-        if (c == 7 || c == 8 || c == 10 || c == 13) out.push_back(static_cast<char>(c));
-        else append_glyph(out, c, utf8_locale);
-    }
-    write_all(1, out.data(), out.size());
-}
-
 void raw_stdout_write(const std::uint8_t* bytes, std::size_t count) {
     write_all(1, reinterpret_cast<const char*>(bytes), count);
 }
@@ -180,9 +168,10 @@ void stdout_write(const std::uint8_t* bytes, std::size_t count) {
 
 void console_output(const std::uint8_t* bytes, std::size_t count) {
     using namespace posix;
-    if (!stdout_console) raw_stdout_write(bytes, count);
-    else if (display_addressable()) display_teletype(bytes, count);
-    else write_plain_console(bytes, count);
+    // A console that cannot place its cursor was turned into a stream at
+    // system_open, so a console here can always be addressed.
+    if (stdout_console) display_teletype(bytes, count);
+    else raw_stdout_write(bytes, count);
 }
 
 void pause_briefly() {

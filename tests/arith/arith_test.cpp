@@ -11,8 +11,7 @@
 
 #include "arith/arith.h"
 #include "arith/soft_float.h"
-#include "platform/memory/memory_platform.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 namespace {
@@ -41,31 +40,28 @@ std::string hex(Extended x) {
     return buf;
 }
 
-class Arith : public ::testing::TestWithParam<ArithBackend> {
+class Arith : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {
-        if (GetParam() == ArithBackend::Hardware && !hardware_available()) GTEST_SKIP() << "no x87 unit";
-        select_backend(GetParam());
-        platform::memory_reset();
-        set_error_trap(false);
-        current_error = 0;
+        if (GetParam() == Backend::X87 && !x87_available()) GTEST_SKIP() << "no x87 unit";
+        use_backend(GetParam());
     }
-    void TearDown() override { select_backend(ArithBackend::Software); }
+    void TearDown() override { use_backend(Backend::Software); }
 
     // The run-time error the call raises, if any.
     static std::optional<ErrorNumber> error_of(const std::function<void()>& call) {
-        current_error = 0;
         try {
             call();
-        } catch (const platform::ProcessExit&) {
-            return current_error;
+        } catch (const RuntimeError& raised) {
+            EXPECT_EQ(raised.where, kAt);
+            return raised.number;
         }
         return std::nullopt;
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, Arith, ::testing::Values(ArithBackend::Software, ArithBackend::Hardware),
-                         [](const auto& param_info) { return param_info.param == ArithBackend::Software ? "Software" : "Hardware"; });
+INSTANTIATE_TEST_SUITE_P(Backends, Arith, ::testing::Values(Backend::Software, Backend::X87),
+                         [](const auto& param_info) { return param_info.param == Backend::Software ? "Software" : "Hardware"; });
 
 TEST_P(Arith, FaultsOfTheBasicOperations) {
     struct Case {

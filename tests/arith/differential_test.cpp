@@ -10,7 +10,7 @@
 #include "arith/power_log.h"
 #include "arith/soft_float.h"
 #include "arith/x87.h"
-#include "tests/arith/operands.h"
+#include "support/arith/operands.h"
 
 #if defined(__x86_64__)
 

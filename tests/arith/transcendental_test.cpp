@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "arith/soft_float.h"
-#include "tests/arith/mpfr_support.h"
-#include "tests/arith/transcendental_args.h"
+#include "support/arith/mpfr_support.h"
+#include "support/arith/transcendental_args.h"
 
 namespace velq {
 namespace {

@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "arith/arith.h"
-#include "calc/dipole.h"
-#include "platform/memory/memory_platform.h"
-#include "runtime/errors.h"
+#include "calc/coil_formula.h"
+#include "errors/errors.h"
 
 namespace velq {
 namespace {
 
-std::vector<ArithBackend> backends() {
-    std::vector<ArithBackend> all{ArithBackend::Software};
-    if (hardware_available()) all.push_back(ArithBackend::Hardware);
+std::vector<Backend> backends() {
+    std::vector<Backend> all{Backend::Software};
+    if (x87_available()) all.push_back(Backend::X87);
     return all;
 }
 
-const char* name(ArithBackend backend) { return backend == ArithBackend::Hardware ? "x87" : "software"; }
+const char* name(Backend backend) { return backend == Backend::X87 ? "x87" : "software"; }
 
 // A result that was never stored keeps this pattern, so a step that failed
 // is told from one that stored zero.
@@ -42,12 +41,9 @@ Single* result_of(DipoleVariables& v, Step step) {
     return results[step - 1];
 }
 
-Outcome run_formula(ArithBackend backend, std::uint32_t frequency, std::uint32_t diameter, std::uint32_t length,
+Outcome run_formula(Backend backend, std::uint32_t frequency, std::uint32_t diameter, std::uint32_t length,
                     std::uint32_t placement) {
-    platform::memory_reset();
-    select_backend(backend);
-    reset_arithmetic();
-    current_error = 0;
+    use_backend(backend);
     Outcome out;
     for (int step = A1; step <= A11; ++step) *result_of(out.v, static_cast<Step>(step)) = kUnwritten;
     out.v.frequency_mhz = {frequency};
@@ -60,9 +56,8 @@ Outcome run_formula(ArithBackend backend, std::uint32_t frequency, std::uint32_t
         compute_coil_distance(out.v);
         compute_coil_inductance(out.v);
         out.reactance = compute_coil_reactance(out.v);
-    } catch (const platform::ProcessExit& exit) {
-        EXPECT_EQ(exit.status, 0);
-        out.error = current_error;
+    } catch (const RuntimeError& raised) {
+        out.error = raised.number;
         out.failed_at = A12;
         for (int step = A11; step >= A1; --step)
             if (*result_of(out.v, static_cast<Step>(step)) == kUnwritten) out.failed_at = static_cast<Step>(step);
@@ -73,7 +68,7 @@ Outcome run_formula(ArithBackend backend, std::uint32_t frequency, std::uint32_t
 TEST(CoilFormula, WorkedExampleStoresEveryStepExactly) {
     const std::uint32_t expected[] = {0x4282E8BA, 0x423745D1, 0x413745D1, 0x41AA2E8C, 0x413745D1, 0x41E92B25,
                                       0x3EC02B9E, 0xBF13D70A, 0x3F249BE1, 0xBF60A3D7, 0x41220B11};
-    for (ArithBackend backend : backends()) {
+    for (Backend backend : backends()) {
         SCOPED_TRACE(name(backend));
         Outcome out = run_formula(backend, 0x40E4CCCD, 0x3D83126F, 0x428C0000, 0x42480000);
         ASSERT_EQ(out.failed_at, Completed);
@@ -110,7 +105,7 @@ TEST(CoilFormula, StoredResultsOfTheKnownCases) {
         {"1E+20 .064 70 50", 0x60AD78EC, 0x3D83126F, 0x428C0000, 0x42480000, A6, 0x024ACF9D},
         {"1E+21 .064 70 50", 0x6258D727, 0x3D83126F, 0x428C0000, 0x42480000, A6, 1063314},
     };
-    for (ArithBackend backend : backends()) {
+    for (Backend backend : backends()) {
         for (const StoredCase& c : cases) {
             SCOPED_TRACE(testing::Message() << name(backend) << " " << c.answers << " A" << c.step);
             Outcome out = run_formula(backend, c.frequency, c.diameter, c.length, c.placement);
@@ -144,7 +139,7 @@ TEST(CoilFormula, FirstFailingStepAndError) {
         {"7.15 .064 70 100", 0x40E4CCCD, 0x3D83126F, 0x428C0000, 0x42C80000, A9, error::IllegalFunctionCall},
         {"7.15 .064 70 120", 0x40E4CCCD, 0x3D83126F, 0x428C0000, 0x42F00000, A9, error::IllegalFunctionCall},
     };
-    for (ArithBackend backend : backends()) {
+    for (Backend backend : backends()) {
         for (const FailureCase& c : cases) {
             SCOPED_TRACE(testing::Message() << name(backend) << " " << c.answers);
             Outcome out = run_formula(backend, c.frequency, c.diameter, c.length, c.placement);

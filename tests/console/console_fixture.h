@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "console/output/console_flags.h"
 #include "console/output/text_screen.h"
 #include "platform/memory/memory_platform.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 #include "runtime/runtime.h"
 
 namespace velq::test {
@@ -29,8 +30,24 @@ inline void open_console(bool stdin_console = true, bool stdout_console = true, 
     console_flags.stdin_is_console = stdin_console;
     console_flags.stdout_is_console = stdout_console;
     current_error = 0;
-    set_error_trap(false);
     screen_open(stdout_console);
+}
+
+// Runs f as part of the program: an error or the break key that leaves it
+// is reported and ends the run, as the program's start-up does.  False when
+// the run ended.
+template <typename F>
+bool runs_on(F&& f) {
+    try {
+        try {
+            f();
+            return true;
+        } catch (const RuntimeError& error) {
+            end_run_with(error);
+        }
+    } catch (const platform::ProcessExit&) {
+    }
+    return false;
 }
 
 // The row's text with trailing blanks removed.

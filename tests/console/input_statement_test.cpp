@@ -1,4 +1,4 @@
-// The input statement: prompt, entry, parsing under the trap, "Redo from
+// The input statement: prompt, entry, parsing, the messages and "Redo from
 // start", storing only a whole accepted line.
 #include "console/input/input_statement.h"
 
@@ -11,27 +11,23 @@
 #include "console/input/line_editor.h"
 #include "console/input/number_parse.h"
 #include "console_fixture.h"
+#include "support/console/entry_probe.h"
 
 namespace velq::test {
 namespace {
 
 constexpr Location kAt{0x0055};
-constexpr std::uint8_t kSingles[] = {kTypeSingle, kTypeSingle, kTypeSingle};
 constexpr Single kSeven15{0x40E4CCCD};
 constexpr Single kMarker{0x12345678};
 
 InputDescriptor descriptor(std::string_view prompt, std::size_t targets, std::uint8_t flags = NoQuestionMark) {
-    return {prompt, static_cast<std::uint16_t>(targets + 1), flags, std::span(kSingles, targets)};
+    (void)targets;  // the targets passed beside it say how many
+    return {prompt, flags};
 }
 
 // Runs one statement; false when the run ended inside it.
 bool ask(const InputDescriptor& d, std::vector<Single*> targets) {
-    try {
-        input_statement(d, targets, kAt);
-        return true;
-    } catch (const platform::ProcessExit&) {
-        return false;
-    }
+    return runs_on([&] { input_statement(d, targets, kAt); });
 }
 
 class InputStatement : public ::testing::Test {
@@ -74,7 +70,6 @@ TEST_F(InputStatement, RowsOfTheRedoTable) {
         }
         EXPECT_EQ(text_screen.row, static_cast<int>(c.rows.size()) + 1);
         EXPECT_EQ(text_screen.col, 1);
-        EXPECT_FALSE(error_trap_armed());
     }
 }
 
@@ -148,7 +143,7 @@ TEST(InputStatementFlags, QuestionMarkNewLineAndEmptyAnswer) {
         open_console();
         Single target = kMarker;
         queue(Keys().type("5").enter());
-        ASSERT_TRUE(ask(InputDescriptor{c.prompt, 2, c.flags, std::span(kSingles, 1)}, {&target}));
+        ASSERT_TRUE(ask(InputDescriptor{c.prompt, c.flags}, {&target}));
         EXPECT_EQ(row(1), c.row1);
         EXPECT_EQ(text_screen.row, c.row);
         EXPECT_EQ(text_screen.col, c.col);
@@ -169,7 +164,6 @@ TEST(InputStatementFlags, EndOfRedirectedInputIsErrorSixtyTwoAtTheStatement) {
     EXPECT_FALSE(ask(descriptor("Q: ", 1), {&target}));
     EXPECT_EQ(current_error, error::InputPastEnd);
     EXPECT_EQ(target, kMarker);
-    EXPECT_FALSE(error_trap_armed());
     EXPECT_EQ(memory.stdout_bytes, "Q: \r\nInput past end of file in module VELQ     at address 1A4F:0055\r\n");
 }
 

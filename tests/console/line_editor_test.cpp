@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "support/console/entry_probe.h"
 
 namespace velq::test {
 namespace {
@@ -27,11 +28,9 @@ struct Outcome {
 };
 
 Outcome run_entry() {
-    try {
-        return {edit_line(kAt).str(), false};
-    } catch (const platform::ProcessExit&) {
-        return {"", true};
-    }
+    Outcome outcome;
+    outcome.ended_run = !runs_on([&] { outcome.text = edit_line(kAt).str(); });
+    return outcome;
 }
 
 Outcome run_entry(const Keys& keys) {

@@ -156,13 +156,13 @@ void expect_same_as_hardware(const Generated& g, int& overflows) {
                                                   << ", x87 " << expected.bits;
 }
 
-class HardwareDifferential : public ::testing::TestWithParam<ArithBackend> {
+class HardwareDifferential : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        if (!hardware_available()) GTEST_SKIP() << "no x87 unit";
-        select_backend(GetParam());
+        if (!x87_available()) GTEST_SKIP() << "no x87 unit";
+        use_backend(GetParam());
     }
-    void TearDown() override { select_backend(ArithBackend::Software); }
+    void TearDown() override { use_backend(Backend::Software); }
 };
 
 TEST_P(HardwareDifferential, RandomSignificandsAndScales) {
@@ -201,9 +201,9 @@ TEST_P(HardwareDifferential, NearSingleMidpoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HardwareDifferential,
-                         ::testing::Values(ArithBackend::Software, ArithBackend::Hardware),
+                         ::testing::Values(Backend::Software, Backend::X87),
                          [](const auto& param_info) {
-                             return param_info.param == ArithBackend::Software ? "Software" : "Hardware";
+                             return param_info.param == Backend::Software ? "Software" : "Hardware";
                          });
 
 #endif

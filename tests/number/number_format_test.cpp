@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "tests/number/format_reference.h"
+#include "support/number/format_reference.h"
 
 namespace velq {
 namespace {

@@ -1,11 +1,11 @@
-// Calling the parser the way the input statement does: with the error trap
-// armed, so that errors 6 and 13 come back as a number.
+// Calling the parser the way the input statement does: errors 6 and 13 come
+// back as a number.
 #pragma once
 
 #include <string_view>
 
 #include "console/input/number_parse.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq::testing {
 
@@ -16,13 +16,11 @@ struct Outcome {
 
 inline Outcome parse(std::string_view text, std::size_t start = 0) {
     Outcome outcome;
-    set_error_trap(true);
     try {
         outcome.item = parse_single_item(text, start);
-    } catch (const TrappedError& trapped) {
-        outcome.error = trapped.number;
+    } catch (const RuntimeError& refused) {
+        outcome.error = refused.number;
     }
-    set_error_trap(false);
     return outcome;
 }
 

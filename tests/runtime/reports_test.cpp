@@ -3,8 +3,9 @@
 
 #include <string>
 
+#include "console/output/console_flags.h"
 #include "platform/memory/memory_platform.h"
-#include "runtime/errors.h"
+#include "errors/errors.h"
 #include "runtime/runtime.h"
 
 namespace velq {
@@ -61,10 +62,15 @@ Ended end_of(F f, bool stdin_console, bool stdout_console) {
     memory.stdout_console = stdout_console;
     console_flags = {stdin_console, stdout_console};
     current_error = 0;
-    set_error_trap(false);
     Ended ended;
     try {
-        f();
+        // An error that leaves the work is reported and ends the run, as
+        // the program's start-up does with one that leaves the dialogue.
+        try {
+            f();
+        } catch (const RuntimeError& error) {
+            end_run_with(error);
+        }
         ADD_FAILURE() << "the run did not end";
     } catch (const platform::ProcessExit& exit) {
         ended.status = exit.status;
@@ -99,19 +105,18 @@ TEST(RuntimeErrorReport, FormOfEachKindOfError) {
     }
 }
 
-TEST(RuntimeErrorReport, TrapHandsTheErrorToTheInputStatement) {
+TEST(RuntimeErrorReport, RaisingHandsTheErrorToTheCallerAndWritesNothing) {
     platform::memory_reset();
     current_error = 0;
-    set_error_trap(true);
     try {
-        raise_runtime_error(error::Overflow, Location{1});
+        raise_runtime_error(error::Overflow, Location{0x01A4});
         ADD_FAILURE() << "raise returned";
-    } catch (const TrappedError& trapped) {
-        EXPECT_EQ(trapped.number, error::Overflow);
+    } catch (const RuntimeError& raised) {
+        EXPECT_EQ(raised.number, error::Overflow);
+        EXPECT_EQ(raised.where.offset, 0x01A4);
     }
     EXPECT_EQ(current_error, 0);
     EXPECT_TRUE(memory.stdout_bytes.empty());
-    set_error_trap(false);
 }
 
 TEST(RuntimeErrorReport, SupportLibraryFaultEndsWith255AndNoPrompt) {
@@ -161,6 +166,12 @@ TEST(ClosingKeyPrompt, OnlyWhenBothHandlesAreTheConsole) {
 TEST(BreakReport, WritesBreakWhereTheCursorIsThenPrompts) {
     const Ended redirected = end_of([] { report_break(); }, false, false);
     EXPECT_EQ(redirected.output, "*Break*");
+    EXPECT_EQ(current_error, error::Break);
+    // The break key leaves the editor as error::Break; it ends the run with
+    // the break report, not with an error report.
+    const Ended raised = end_of([] { raise_runtime_error(error::Break, Location{0x0055}); }, false, false);
+    EXPECT_EQ(raised.output, "*Break*");
+    EXPECT_EQ(raised.status, 0);
     EXPECT_EQ(current_error, error::Break);
 
     const Ended console = end_of(

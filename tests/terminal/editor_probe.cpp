@@ -7,7 +7,9 @@
 #include <string>
 
 #include "console/input/line_editor.h"
+#include "console/output/console_flags.h"
 #include "console/output/text_screen.h"
+#include "support/console/entry_probe.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 
@@ -31,7 +33,12 @@ int main(int argc, char** argv) {
         end_run(0);
     }
     write_text("? ");
-    const EntryBuffer entry = edit_line(Location{0x10});
+    EntryBuffer entry;
+    try {
+        entry = edit_line(Location{0x10});
+    } catch (const RuntimeError& ended) {
+        end_run_with(ended);
+    }
     end_input_line();
     print_text("[" + entry.str() + "]", Ending::EndOfLine);
     if (mode == "redraws") print_text("redraws " + std::to_string(entry_redraws), Ending::EndOfLine);

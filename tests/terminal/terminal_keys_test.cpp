@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/terminal/pty_terminal.h"
+#include "support/terminal/pty_terminal.h"
 
 namespace velq::terminal_test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/memory/memory_platform.h"
 #include "platform/posix/cp437.h"
-#include "tests/terminal/pty_terminal.h"
+#include "support/terminal/pty_terminal.h"
 #include "tests/terminal/screen_script.h"
 
 namespace velq::terminal_test {

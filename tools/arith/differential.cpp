@@ -12,7 +12,7 @@
 
 #include "arith/soft_float.h"
 #include "arith/x87.h"
-#include "tests/arith/operands.h"
+#include "support/arith/operands.h"
 
 #if defined(__x86_64__)
 

@@ -13,7 +13,7 @@
 #include "arith/power_log.h"
 #include "arith/soft_float.h"
 #include "arith/x87.h"
-#include "tests/arith/operands.h"
+#include "support/arith/operands.h"
 
 #if defined(__x86_64__)
 
@@ -36,7 +36,7 @@ struct Outcome {
     int error = 0;
 };
 
-inline constexpr std::uint8_t kUnmasked = FaultInvalid | FaultZeroDivide | FaultOverflow | FaultStack;
+inline constexpr std::uint8_t kUnmasked = x87_facts::kUnmaskedFaults;
 
 int error_of(std::uint8_t flags) {
     if (flags & FaultStack) return 5;

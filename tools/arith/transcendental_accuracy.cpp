@@ -15,8 +15,8 @@
 
 #include "arith/soft_float.h"
 #include "arith/x87.h"
-#include "tests/arith/mpfr_support.h"
-#include "tests/arith/transcendental_args.h"
+#include "support/arith/mpfr_support.h"
+#include "support/arith/transcendental_args.h"
 
 using namespace velq;
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "console/output/number_format.h"
-#include "tests/number/format_reference.h"
+#include "support/number/format_reference.h"
 #include "tools/number/scaling_method.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@
 
 #include "arith/arith.h"
 #include "arith/powers_of_ten.h"
-#include "tests/number/format_reference.h"
+#include "support/number/format_reference.h"
 
 namespace velq::tools {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/errors.h"
+#include "errors/errors.h"
 
 namespace velq {
 namespace {

@@ -1,5 +1,8 @@
-// Run-time errors: the numbers, the raise operation and the input
-// statement's trap.
+// Run-time errors: their numbers, where in the program they happen, the
+// message store, and the raise that hands an error to whoever asked for the
+// work.  This is the lowest layer: the arithmetic, the console and the
+// formula raise errors; the front ends (the dialogue's start-up, the input
+// statement, velq-sweep) catch them.
 #pragma once
 
 #include <cstdint>
@@ -39,35 +42,30 @@ inline constexpr ErrorNumber SystemFaultHead = 0x9AFF;
 // is the run's and is added by the report.
 struct Location {
     std::uint16_t offset = 0;
+    friend bool operator==(Location, Location) = default;
 };
 
-// The error that ends the run; 0 while the run goes on and at a normal end.
-extern ErrorNumber current_error;
-
-// Thrown by raise_runtime_error while the input statement's trap is armed,
-// and caught by the input statement.
-struct TrappedError {
-    ErrorNumber number;
+// A raised error: what went wrong and where.  The break key travels the same
+// way, as error::Break, from the line editor up to the program's start-up,
+// which reports it as the break rather than as an error.
+struct RuntimeError {
+    ErrorNumber number = 0;
+    Location where{};
+    friend bool operator==(const RuntimeError&, const RuntimeError&) = default;
 };
 
-// Arms or disarms the trap.  Only the input statement uses it, around the
-// parsing of one item.
-void set_error_trap(bool armed);
-bool error_trap_armed();
-
-// Reports the error and ends the run, unless the trap is armed: then it
-// throws TrappedError and the input statement carries on.
+// Throws RuntimeError{number, at}.  Nothing is written and no state changes:
+// the front end that asked for the work decides what the error means (the
+// dialogue reports it and ends the run, the input statement asks again, the
+// sweep records it for its row).
 [[noreturn]] void raise_runtime_error(ErrorNumber number, Location at);
 
 // The text of the message record with this number, if the store has one.
 // Numbers below 256 are looked up as 1000h + number.
 std::optional<std::string_view> message_text(ErrorNumber number);
 
-// The break key ended the entry: "*Break*" at the current output position,
-// then the end of the run.
-[[noreturn]] void report_break();
-
-// A fatal fault of the support library, code c of 9A00h + c.
-[[noreturn]] void report_system_fault(std::uint8_t code);
+// The text the reports show for a number: its record's, or "Unprintable
+// error" when the store has none.
+std::string_view message_or_unprintable(ErrorNumber number);
 
 }  // namespace velq

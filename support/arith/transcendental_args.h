@@ -4,7 +4,7 @@
 #pragma once
 
 #include "arith/soft_float.h"
-#include "tests/arith/operands.h"
+#include "support/arith/operands.h"
 
 namespace velq::arith_test {
 

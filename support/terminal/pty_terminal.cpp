@@ -1,4 +1,4 @@
-#include "tests/terminal/pty_terminal.h"
+#include "support/terminal/pty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,25 +1,12 @@
-// The loaded-dipole coil formula, assignment by assignment, and the fixed
-// dialogue that interleaves it with the questions and results.
+// The loaded-dipole coil formula, assignment by assignment.
 //
 // Every assignment is evaluated in extended precision, left operand before
 // right, and rounded to a Single only when it is stored; the next assignment
 // reads the stored Single.  Evaluating the whole formula in one go, or in
 // higher precision, changes the last printed digits.
-#include "calc/dipole.h"
-
-#include <array>
-#include <cstdint>
-#include <string_view>
-
-#include "console/input/input_statement.h"
-#include "console/output/text_screen.h"
-#include "runtime/errors.h"
-#include "runtime/runtime.h"
+#include "calc/coil_formula.h"
 
 namespace velq {
-
-DipoleVariables dipole;
-
 namespace {
 
 // The constants as the program holds them: the Single nearest each written
@@ -36,16 +23,12 @@ constexpr Single kOne{0x3F800000};
 constexpr Single kTwoPi{0x40C91687};           // 6.284
 
 // Where each operation that can fail sits in the program's code: the offset
-// just after it (after the call, for the power, the logarithm and the input
-// statement).  The error report shows it, so every failing operation has an
-// offset of its own.
+// just after it (after the call, for the power and the logarithm).  The error
+// report shows it, so every failing operation has an offset of its own; the
+// dialogue's questions have theirs in calc/dialogue.cpp.
 namespace at {
-constexpr Location frequency_input{0x0055};
-constexpr Location diameter_input{0x0067};
 constexpr Location a1_divide{0x0073}, a1_store{0x0077};
-constexpr Location length_input{0x00B2};
 constexpr Location a2_multiply1{0x00C1}, a2_multiply2{0x00C5}, a2_store{0x00C9};
-constexpr Location placement_input{0x0109};
 constexpr Location a3_multiply1{0x0118}, a3_multiply2{0x011C}, a3_divide{0x0120}, a3_store{0x0124};
 constexpr Location a4_divide{0x015F}, a4_subtract{0x0163}, a4_store{0x0167};
 constexpr Location a5_divide{0x0173}, a5_subtract{0x0177}, a5_store{0x017B};
@@ -66,8 +49,10 @@ constexpr Location a12_multiply1{0x02A1}, a12_multiply2{0x02A5}, a12_store{0x02A
 
 Extended ld(Single value) { return load_single(value); }
 
-// x ^ 2: the exponent is made ready before the base is evaluated, and the
-// square goes through the logarithm and exponential like any power.
+// x ^ 2, through the logarithm and exponential like any power.  The base is
+// evaluated (by the caller) before the exponent is loaded here; the original
+// made the exponent ready first, but loading a constant cannot fail, so no
+// error or result tells the two orders apart.
 Extended squared(Extended base, Location where) { return power(base, ld(kTwo), where); }
 
 // (ln((24 * span) / diameter) - 1) / span, the logarithmic term of a span.
@@ -155,52 +140,44 @@ Single compute_coil_reactance(const DipoleVariables& v) {
     return store_single(x, at::a12_store);
 }
 
-namespace {
-
-void ask(std::string_view prompt, Single& target, Location where) {
-    static constexpr std::array<std::uint8_t, 1> kOneSingle{kTypeSingle};
-    const InputDescriptor descriptor{prompt, 2, NoQuestionMark, kOneSingle};
-    Single* const targets[] = {&target};
-    input_statement(descriptor, targets, where);
+CoilOutcome compute_coil(const CoilAnswers& answers) {
+    CoilOutcome out;
+    DipoleVariables& v = out.variables;
+    v.frequency_mhz = answers.frequency_mhz;
+    v.diameter_inch = answers.diameter_inch;
+    v.length_percent = answers.length_percent;
+    v.placement_percent = answers.placement_percent;
+    try {
+        compute_half_wave(v);
+        out.results_reached = 1;
+        compute_overall_length(v);
+        out.results_reached = 2;
+        compute_coil_distance(v);
+        out.results_reached = 3;
+        compute_coil_inductance(v);
+        out.results_reached = 4;
+        out.coil_reactance = compute_coil_reactance(v);
+        out.results_reached = 5;
+    } catch (const RuntimeError& error) {
+        out.error = error;
+    }
+    return out;
 }
 
-void print_result(std::string_view label, Single value) {
-    print_text(label, Ending::Stay);
-    print_number(value, Ending::EndOfLine);
-}
-
-void print_empty_line() { print_text("", Ending::EndOfLine); }
-
-}  // namespace
-
-void run_dipole_dialogue() {
-    clear_screen();
-    set_key_line(false);
-    print_text("Program calculates the VELQ equation on p 6-28 of The ZUFA Antenna Book.", Ending::EndOfLine);
-    reset_variables();
-    print_empty_line();
-    ask("Frequency (Mhz): ", dipole.frequency_mhz, at::frequency_input);
-    ask("Element diameter (decimal inch): ", dipole.diameter_inch, at::diameter_input);
-    compute_half_wave(dipole);
-    print_empty_line();
-    print_result("For reference, typical halfwave length, feet: ", dipole.half_wave_feet);
-    ask("Antenna length, percentage of half wave: ", dipole.length_percent, at::length_input);
-    compute_overall_length(dipole);
-    print_result("Overall length of shortened dipole, feet: ", dipole.overall_feet);
-    print_empty_line();
-    ask("Placement of two coils along dipole, in percent: ", dipole.placement_percent, at::placement_input);
-    compute_coil_distance(dipole);
-    print_result("Distance in feet from center for each coil: ", dipole.coil_distance_feet);
-    compute_coil_inductance(dipole);
-    print_empty_line();
-    print_result("Coil inductance, uH: ", dipole.coil_inductance_uh);
-    // The reactance is computed only once its label is out, so an overflow
-    // is reported after the label.
-    print_text("Coil reactance, ohms: ", Ending::Stay);
-    print_number(compute_coil_reactance(dipole), Ending::EndOfLine);
-    print_empty_line();
-    current_error = 0;
-    end_run(0);
+Single coil_result(const CoilOutcome& outcome, CoilResult result) {
+    switch (result) {
+        case CoilResult::HalfWave:
+            return outcome.variables.half_wave_feet;
+        case CoilResult::Overall:
+            return outcome.variables.overall_feet;
+        case CoilResult::Distance:
+            return outcome.variables.coil_distance_feet;
+        case CoilResult::Inductance:
+            return outcome.variables.coil_inductance_uh;
+        case CoilResult::Reactance:
+            return outcome.coil_reactance;
+    }
+    return Single{};
 }
 
 }  // namespace velq
