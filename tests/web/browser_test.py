@@ -124,6 +124,11 @@ class BrowserCase(unittest.TestCase):
     def setUp(self):
         self.page.open(FILE_URL)
 
+    def tearDown(self):
+        # Any script error in the page is a fault, whatever the test saw.
+        severe = [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertEqual(severe, [])
+
     def shot(self, element_id, name):
         os.makedirs(SHOTS, exist_ok=True)
         self.driver.find_element(By.ID, element_id).screenshot(os.path.join(SHOTS, name + ".png"))
@@ -373,7 +378,10 @@ class DesignPanel(BrowserCase):
         self.page.wait(lambda: self.page.cursor() == (3, len(PROMPT) + 9, 1), "the tab typed into the entry")
         self.assertEqual(d.switch_to.active_element.get_attribute("id"), "screen")
         ActionChains(d).send_keys(Keys.F6).perform()
-        self.assertNotEqual(d.switch_to.active_element.get_attribute("id"), "screen")
+        self.assertEqual(d.switch_to.active_element.tag_name, "summary")
+        d.find_element(By.ID, "screen").click()
+        ActionChains(d).key_down(Keys.SHIFT).send_keys(Keys.F6).key_up(Keys.SHIFT).perform()
+        self.assertEqual(d.switch_to.active_element.get_attribute("id"), "csv")
         for element_id in ("frequency", "diameter", "length", "placement"):
             label = d.find_element(By.CSS_SELECTOR, f"label[for={element_id}]")
             self.assertTrue(label.text.strip())
@@ -398,7 +406,8 @@ class DesignPanel(BrowserCase):
 
     def test_loads_nothing_but_its_own_files_and_stays_under_400_kB(self):
         loaded = self.page.js("return [...document.scripts].map(s => s.src).concat("
-                              "[...document.querySelectorAll('link[href]')].map(l => l.href))")
+                              "[...document.querySelectorAll('link[href]')].map(l => l.href))"
+                              ".filter(u => !u.startsWith('data:'))")
         for url in loaded:
             self.assertTrue(url.startswith("file://" + DIST + "/"), url)
         names = [os.path.basename(urllib_path(u)) for u in loaded]

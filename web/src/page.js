@@ -23,7 +23,9 @@
     if (e.key === "F6" && !e.ctrlKey && !e.altKey && !e.metaKey) {
       screen.key(VelqKeys.fromEvent(e, screen.typedCode));
       e.preventDefault();
-      (e.shiftKey ? document.getElementById("placement") : runAgain.hidden ? document.getElementById("csv") : runAgain).focus();
+      // The next stop after the screen, or with Shift the one before it.
+      var next = runAgain.hidden ? document.querySelector("#classic summary") : runAgain;
+      (e.shiftKey ? document.getElementById("csv") : next).focus();
       return;
     }
     if (!screen.typedCode) return;
