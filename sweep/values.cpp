@@ -108,9 +108,10 @@ std::optional<Decimal> parse_decimal(std::string_view text) {
     return Decimal{negative ? -coefficient : coefficient, exponent};
 }
 
-std::string decimal_text(Int128 coefficient, int exponent) {
+void append_decimal_text(std::string& out, Int128 coefficient, int exponent) {
     const bool negative = coefficient < 0;
     if (negative) coefficient = -coefficient;
+    // The digits, lowest first.
     char reversed[48];
     int n = 0;
     if (coefficient <= Int128(std::numeric_limits<std::uint64_t>::max())) {
@@ -125,22 +126,33 @@ std::string decimal_text(Int128 coefficient, int exponent) {
             coefficient /= 10;
         } while (coefficient != 0);
     }
-    std::string digits(reversed, reversed + n);
-    std::reverse(digits.begin(), digits.end());
-    if (digits == "0") return "0";
-    std::string out = negative ? "-" : "";
-    if (exponent >= 0) {
-        out += digits;
-        out.append(static_cast<std::size_t>(exponent), '0');
-        return out;
+    if (n == 1 && reversed[0] == '0') {
+        out += '0';
+        return;
     }
-    const auto fraction = static_cast<std::size_t>(-exponent);
-    if (digits.size() <= fraction) digits.insert(0, fraction - digits.size() + 1, '0');
-    std::string whole = digits.substr(0, digits.size() - fraction);
-    std::string part = digits.substr(digits.size() - fraction);
-    while (!part.empty() && part.back() == '0') part.pop_back();
-    out += whole;
-    if (!part.empty()) out += "." + part;
+    if (negative) out += '-';
+    if (exponent >= 0) {
+        for (int i = n - 1; i >= 0; --i) out += reversed[i];
+        out.append(static_cast<std::size_t>(exponent), '0');
+        return;
+    }
+    const int fraction = -exponent;
+    // Trailing zeros of the fraction are not written.
+    int low = 0;
+    while (low < fraction && low < n && reversed[low] == '0') ++low;
+    if (n <= fraction) {
+        out += '0';
+    } else {
+        for (int i = n - 1; i >= fraction; --i) out += reversed[i];
+    }
+    if (low == fraction) return;
+    out += '.';
+    for (int i = fraction - 1; i >= low; --i) out += i < n ? reversed[i] : '0';
+}
+
+std::string decimal_text(Int128 coefficient, int exponent) {
+    std::string out;
+    append_decimal_text(out, coefficient, exponent);
     return out;
 }
 
@@ -237,25 +249,41 @@ namespace {
 
 std::string rejection(std::string_view item, const AnswerValue& answer) {
     if (!answer.unit_error.empty()) return quoted(item) + ": " + answer.unit_error;
-    std::string why = answer_reask_text(answer.parse);
-    std::replace(why.begin(), why.end(), '\n', ' ');
-    for (std::size_t at = why.find("  "); at != std::string::npos; at = why.find("  ")) why.erase(at, 1);
+    std::string why;
+    if (answer.parse.error != error::RedoFromStart) {
+        why = std::string(message_text(answer.parse.error).value_or("")) + "; ";
+    }
+    why += *message_text(error::RedoFromStart);
     return quoted(item) + " is not an answer the dialogue takes (" + why + ")";
 }
 
 }  // namespace
 
-AxisValue axis_value(const Axis& axis, std::uint64_t i) {
-    if (!axis.cache.empty()) return axis.cache[i];
+void axis_value_into(const Axis& axis, std::uint64_t i, AxisValue& out) {
+    if (!axis.cache.empty()) {
+        out = axis.cache[i];
+        return;
+    }
     auto part = std::upper_bound(axis.parts.begin(), axis.parts.end(), i,
                                  [](std::uint64_t index, const AxisPart& p) { return index < p.first; });
     --part;
-    if (!part->range) return part->single;
-    AxisValue v;
-    v.text = part->range->text(i - part->first);
+    if (!part->range) {
+        out = part->single;
+        return;
+    }
+    const DecimalRange& r = *part->range;
+    out.text.clear();
+    append_decimal_text(out.text, r.from + r.step * static_cast<Int128>(i - part->first), r.exponent);
     const std::string& unit = part->single.text;  // a range keeps its unit's spelling there
-    v.text += unit;
-    v.value = *read_answer(v.text, !unit.empty()).value;
+    out.text += unit;
+    // The ends were checked when the range was made: every value between
+    // them is one the dialogue takes.
+    out.value = *read_answer(out.text, !unit.empty()).value;
+}
+
+AxisValue axis_value(const Axis& axis, std::uint64_t i) {
+    AxisValue v;
+    axis_value_into(axis, i, v);
     return v;
 }
 

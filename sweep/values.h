@@ -31,6 +31,8 @@ std::optional<Decimal> parse_decimal(std::string_view text);
 // The text a user would type for coefficient * 10^exponent: no exponent,
 // a leading "0." below one, no trailing zeros after the point.
 std::string decimal_text(Int128 coefficient, int exponent);
+// The same, appended to out (which keeps its storage from row to row).
+void append_decimal_text(std::string& out, Int128 coefficient, int exponent);
 
 // FROM:TO:STEP on one exponent: value i is (from + i * step) * 10^exponent.
 struct DecimalRange {
@@ -79,6 +81,8 @@ struct Axis {
     std::size_t widest_text = 0;
 };
 AxisValue axis_value(const Axis& axis, std::uint64_t i);
+// The same into a value whose text keeps its storage: no allocation per row.
+void axis_value_into(const Axis& axis, std::uint64_t i, AxisValue& out);
 
 struct AxisParse {
     Axis axis;

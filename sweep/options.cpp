@@ -1,0 +1,244 @@
+// velq-sweep's command line.  Every check that can refuse the command line
+// is made here, before any input is read or output opened.
+#include <limits>
+#include <string_view>
+#include <thread>
+
+#include "sweep/sweep.h"
+
+namespace velq::sweep {
+
+const char kUsage[] =
+    "usage: velq-sweep -f VALUES -d VALUES -l VALUES -p VALUES [options]\n"
+    "       velq-sweep -i FILE [options]\n"
+    "\n"
+    "  -f, --frequency VALUES   frequency in MHz\n"
+    "  -d, --diameter VALUES    element diameter in inches (or 1.6mm, 14awg)\n"
+    "  -l, --length VALUES      antenna length, percentage of half wave\n"
+    "  -p, --placement VALUES   placement of the two coils, in percent\n"
+    "  -i, --input FILE         answer sets from CSV instead (- for standard input)\n"
+    "  -o, --output FILE        write to FILE instead of standard output\n"
+    "      --format FORMAT      table, csv, tsv, json or svg\n"
+    "                           (default: table on a terminal, csv otherwise)\n"
+    "      --exact              add each result's bits and shortest decimal\n"
+    "      --metric             add the three lengths in metres\n"
+    "      --threads N          worker threads (default: one per core)\n"
+    "      --backend NAME       software (default) or x87\n"
+    "      --force              allow more than 10^9 rows\n"
+    "  -h, --help               show this help\n"
+    "  -V, --version            show the version\n"
+    "\n"
+    "VALUES is one answer as the dialogue takes it (7.15, &H10, 1.5D1), a list\n"
+    "a,b,c, or a range FROM:TO:STEP in exact decimal steps (0.1:0.3:0.1).\n";
+
+namespace {
+
+struct OptionSpec {
+    std::string_view long_name;
+    char short_name;
+    bool takes_value;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"frequency", 'f', true}, {"diameter", 'd', true}, {"length", 'l', true}, {"placement", 'p', true},
+    {"input", 'i', true},     {"output", 'o', true},   {"format", 0, true},   {"exact", 0, false},
+    {"metric", 0, false},     {"threads", 0, true},    {"backend", 0, true},  {"force", 0, false},
+    {"help", 'h', false},     {"version", 'V', false},
+};
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const argv[], bool stdout_is_terminal,
+                               bool stderr_is_terminal) {
+    CommandLine line;
+    Job& job = line.job;
+    auto bad = [&](std::string message) {
+        line.outcome = CommandLine::Bad;
+        line.error = std::move(message);
+        return line;
+    };
+    std::string_view values[4];
+    bool given[4] = {};
+    std::string_view format_text, threads_text, backend_text;
+    bool input_given = false, output_given = false, format_given = false, threads_given = false,
+         backend_given = false, force = false;
+
+    for (int a = 1; a < argc; ++a) {
+        const std::string_view arg = argv[a];
+        const OptionSpec* spec = nullptr;
+        std::string_view value;
+        bool inline_value = false;
+        std::string shown;  // the option as the user wrote it
+        if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+            std::string_view name = arg.substr(2);
+            const std::size_t eq = name.find('=');
+            if (eq != std::string_view::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+                inline_value = true;
+            }
+            for (const OptionSpec& o : kOptions)
+                if (o.long_name == name) spec = &o;
+            shown = "--" + std::string(name);
+            if (spec && !spec->takes_value && inline_value) return bad(shown + " takes no value");
+        } else if (arg.size() >= 2 && arg[0] == '-') {
+            for (const OptionSpec& o : kOptions)
+                if (o.short_name != 0 && o.short_name == arg[1]) spec = &o;
+            shown = std::string(arg.substr(0, 2));
+            if (arg.size() > 2) {
+                if (!spec || !spec->takes_value) return bad("unknown option " + quoted(arg));
+                value = arg.substr(2);
+                inline_value = true;
+            }
+        } else {
+            return bad("unexpected argument " + quoted(arg));
+        }
+        if (!spec) return bad("unknown option " + quoted(arg));
+        if (spec->takes_value && !inline_value) {
+            // The value is the next argument as it stands, so that a
+            // negative answer (-f -7.15) is a value, not an option.
+            if (a + 1 >= argc) return bad(shown + " needs a value");
+            value = argv[++a];
+        }
+        const std::string_view name = spec->long_name;
+        auto once = [&](bool& seen) {
+            if (seen) return false;
+            seen = true;
+            return true;
+        };
+        static constexpr std::string_view kAnswers[4] = {"frequency", "diameter", "length", "placement"};
+        bool ok = true;
+        bool answer = false;
+        for (int k = 0; k < 4; ++k)
+            if (name == kAnswers[k]) {
+                ok = once(given[k]);
+                values[k] = value;
+                answer = true;
+            }
+        if (answer) {
+        } else if (name == "input") {
+            ok = once(input_given);
+            job.input_path = std::string(value);
+            job.from_csv = true;
+        } else if (name == "output") {
+            ok = once(output_given);
+            job.output_path = std::string(value);
+        } else if (name == "format") {
+            ok = once(format_given);
+            format_text = value;
+        } else if (name == "threads") {
+            ok = once(threads_given);
+            threads_text = value;
+        } else if (name == "backend") {
+            ok = once(backend_given);
+            backend_text = value;
+        } else if (name == "exact") {
+            job.layout.exact = true;
+        } else if (name == "metric") {
+            job.layout.metric = true;
+        } else if (name == "force") {
+            force = true;
+        } else if (name == "help") {
+            line.outcome = CommandLine::Help;
+            return line;
+        } else if (name == "version") {
+            line.outcome = CommandLine::Version;
+            return line;
+        }
+        if (!ok) return bad(shown + " is given twice");
+    }
+
+    static constexpr const char* kLong[4] = {"--frequency", "--diameter", "--length", "--placement"};
+    if (job.from_csv) {
+        for (int k = 0; k < 4; ++k)
+            if (given[k]) return bad(std::string(kLong[k]) + " cannot be given with --input, which holds the answers");
+        if (job.input_path.empty()) return bad("--input needs a file name");
+    } else {
+        for (int k = 0; k < 4; ++k)
+            if (!given[k]) return bad(std::string("missing ") + kLong[k] + " (or --input)");
+    }
+
+    Layout& layout = job.layout;
+    const bool to_terminal = (job.output_path.empty() || job.output_path == "-") && stdout_is_terminal;
+    layout.format = to_terminal ? Format::Table : Format::Csv;
+    if (format_given) {
+        static constexpr std::pair<std::string_view, Format> kFormats[] = {
+            {"table", Format::Table}, {"csv", Format::Csv}, {"tsv", Format::Tsv},
+            {"json", Format::Json},   {"svg", Format::Svg}};
+        bool known = false;
+        for (auto [n, f] : kFormats)
+            if (n == format_text) {
+                layout.format = f;
+                known = true;
+            }
+        if (!known) return bad("--format " + quoted(format_text) + ": not one of table, csv, tsv, json, svg");
+    }
+
+    job.threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads_given) {
+        unsigned long long n = 0;
+        bool digits = !threads_text.empty();
+        for (char c : threads_text) {
+            if (c < '0' || c > '9') digits = false;
+            else n = std::min(n * 10 + static_cast<unsigned>(c - '0'), 1'000'000ull);
+        }
+        if (!digits || n < 1 || n > 1024) return bad("--threads " + quoted(threads_text) + ": a whole number from 1 to 1024");
+        job.threads = static_cast<unsigned>(n);
+    }
+
+    job.backend = Backend::Software;
+    if (backend_given) {
+        if (backend_text == "x87") {
+            if (!x87_available()) return bad("--backend \"x87\": this machine has no x87 unit");
+            job.backend = Backend::X87;
+        } else if (backend_text != "software") {
+            return bad("--backend " + quoted(backend_text) + ": not software or x87");
+        }
+    }
+
+    if (!job.from_csv) {
+        std::uint64_t rows = 1;
+        bool huge = false;
+        for (int k = 0; k < 4; ++k) {
+            AxisParse parsed = parse_axis(values[k], k == DiameterColumn);
+            if (!parsed.error.empty()) return bad(std::string(kLong[k]) + " " + quoted(values[k]) + ": " + parsed.error);
+            job.axes[k] = std::move(parsed.axis);
+            const std::uint64_t n = job.axes[k].size;
+            if (rows > std::numeric_limits<std::uint64_t>::max() / 4 / n) huge = true;
+            else rows *= n;
+            layout.answer_width[k] = job.axes[k].widest_text;
+        }
+        layout.inches_used = job.axes[DiameterColumn].has_unit;
+        if (huge) return bad("the grid has more than 10^18 rows");
+        if (rows > kMaxRowsUnforced && !force)
+            return bad("the grid has " + std::to_string(rows) + " rows, more than 10^9; give --force to run it");
+        job.rows = rows;
+        if (layout.format == Format::Svg) {
+            int varied = 0, x_axis = 3, curve_axis = -1;
+            for (int k = 0; k < 4; ++k)
+                if (job.axes[k].size > 1) ++varied;
+            if (varied > 2)
+                return bad("--format svg: a plot shows placement and one other answer varying, not " +
+                           std::to_string(varied));
+            plot_axes(job, x_axis, curve_axis);
+            if (curve_axis >= 0 && job.axes[curve_axis].size > kMaxPlotCurves)
+                return bad("--format svg: more than " + std::to_string(kMaxPlotCurves) + " curves");
+            if (rows > kMaxPlotRows)
+                return bad("--format svg: more than " + std::to_string(kMaxPlotRows) + " points");
+        }
+    } else {
+        if (layout.format == Format::Svg) return bad("--format svg plots a grid of answers; it does not read --input");
+        // The file may give diameters in mm or AWG; its rows cannot be seen
+        // in advance, so the inches used always have a column.
+        layout.inches_used = true;
+        for (int k = 0; k < 4; ++k) layout.answer_width[k] = 9;
+    }
+    prepare_layout(layout);
+    job.progress = stderr_is_terminal;
+    line.outcome = CommandLine::Run;
+    return line;
+}
+
+}  // namespace velq::sweep

@@ -1,0 +1,231 @@
+#include "sweep/output.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+namespace velq::sweep {
+
+namespace {
+
+constexpr std::string_view kMetricNames[3] = {"half_wave_m", "overall_m", "coil_distance_m"};
+constexpr std::string_view kWrongFields = "Record has the wrong number of fields";
+
+bool needs_csv_quotes(std::string_view text) {
+    return text.find_first_of(",\"\r\n") != std::string_view::npos || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c >= 0x7F) {
+                // Answer bytes are the PC character set's, not UTF-8: each
+                // byte above 7Eh is written as the code point of its value.
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+// Writes the fields of one line in the layout's format.
+struct LineWriter {
+    const Layout& layout;
+    std::string& out;
+    std::size_t column = 0;
+
+    // safe: the text is known to hold nothing a format must quote or
+    // escape (a number, a message, a column name).
+    void field(std::string_view text, bool present = true, bool safe = false) {
+        const std::size_t k = column++;
+        if (safe && (layout.format == Format::Csv || layout.format == Format::Tsv)) {
+            if (k) out += layout.format == Format::Csv ? ',' : '\t';
+            out += text;
+            return;
+        }
+        switch (layout.format) {
+        case Format::Csv:
+            if (k) out += ',';
+            if (needs_csv_quotes(text)) {
+                out += '"';
+                for (char c : text) {
+                    if (c == '"') out += '"';
+                    out += c;
+                }
+                out += '"';
+            } else {
+                out += text;
+            }
+            break;
+        case Format::Tsv:
+            if (k) out += '\t';
+            // A TSV field cannot hold a tab or a line end.
+            for (char c : text) out += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+            break;
+        case Format::Json:
+            out += k ? "," : "{";
+            append_json_string(out, layout.names[k]);
+            out += ':';
+            if (present) append_json_string(out, text);
+            else out += "null";
+            break;
+        case Format::Table: {
+            if (k) out += "  ";
+            const std::size_t width = layout.widths[k];
+            const std::size_t pad = text.size() < width ? width - text.size() : 0;
+            const bool last = k + 1 == layout.names.size();
+            if (layout.numeric[k]) out.append(pad, ' ');
+            for (char c : text) out += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+            if (!layout.numeric[k] && !last) out.append(pad, ' ');
+            break;
+        }
+        case Format::Svg:
+            break;
+        }
+    }
+
+    void end() {
+        switch (layout.format) {
+        case Format::Csv: out += "\r\n"; break;
+        case Format::Json: out += "}\n"; break;
+        case Format::Table:
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out += '\n';
+            break;
+        default: out += '\n';
+        }
+    }
+};
+
+void append_hex(std::string& out, std::uint32_t bits) {
+    char buffer[9];
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int i = 7; i >= 0; --i) {
+        buffer[i] = kDigits[bits & 0xF];
+        bits >>= 4;
+    }
+    out.append(buffer, 8);
+}
+
+}  // namespace
+
+std::string_view number_text(Single value, char (&buffer)[16]) {
+    const NumberText t = format_single(value);
+    std::memcpy(buffer, t.chars, t.length);
+    std::string_view text(buffer, t.length);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+void prepare_layout(Layout& layout) {
+    layout.names.clear();
+    layout.widths.clear();
+    layout.numeric.clear();
+    // A table is read by people on a terminal: short headings keep it narrow.
+    static constexpr std::pair<std::string_view, std::string_view> kShort[] = {
+        {"frequency_mhz", "frequency"}, {"diameter_inch", "diameter"},  {"length_percent", "length"},
+        {"placement_percent", "placement"}, {"half_wave_feet", "half_wave"}, {"overall_feet", "overall"},
+        {"coil_distance_feet", "distance"}, {"coil_inductance_uh", "inductance"},
+        {"coil_reactance_ohms", "reactance"}, {"diameter_inch_used", "inch_used"}, {"error_at", "at"}};
+    auto add = [&](std::string_view name, std::size_t width, bool numeric) {
+        if (layout.format == Format::Table)
+            for (auto [full, brief] : kShort)
+                if (name == full) name = brief;
+        layout.names.emplace_back(name);
+        layout.widths.push_back(std::max(width, name.size()));
+        layout.numeric.push_back(numeric);
+    };
+    for (int k = 0; k < 4; ++k) {
+        add(column_name(k), layout.answer_width[k], false);
+        if (k == DiameterColumn && layout.inches_used) add("diameter_inch_used", 9, false);
+    }
+    for (int r = 0; r < 5; ++r) add(column_name(HalfWaveColumn + r), kMaxNumberText - 1, true);
+    if (layout.metric)
+        for (auto name : kMetricNames) add(name, kMaxNumberText - 1, true);
+    if (layout.exact)
+        for (int r = 0; r < 5; ++r) {
+            add(std::string(column_name(HalfWaveColumn + r)) + "_bits", 8, false);
+            add(std::string(column_name(HalfWaveColumn + r)) + "_shortest", 13, true);
+        }
+    add("error", 16, false);
+    add("error_at", 8, false);
+}
+
+void append_header(const Layout& layout, std::string& out) {
+    if (layout.format == Format::Json || layout.format == Format::Svg) return;
+    LineWriter line{layout, out};
+    // Headings line up as their columns do.
+    for (const std::string& name : layout.names) line.field(name);
+    line.end();
+}
+
+void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, std::string& out) {
+    LineWriter line{layout, out};
+    char buffer[16];
+    for (int k = 0; k < 4; ++k) {
+        line.field(answers[k]);
+        if (k == DiameterColumn && layout.inches_used) {
+            const bool known = row.error_at == NoColumn || row.error_at > DiameterColumn;
+            line.field(known ? shortest_answer_text(row.diameter_inch) : std::string(), known);
+        }
+    }
+    for (int r = 0; r < 5; ++r) {
+        const bool present = r < row.reached;
+        line.field(present ? number_text(row.results[r], buffer) : std::string_view(), present, true);
+    }
+    if (layout.metric)
+        for (int r = 0; r < 3; ++r) {
+            const bool present = r < row.reached;
+            std::string_view text;
+            if (present) {
+                const double metres = static_cast<double>(std::bit_cast<float>(row.results[r].bits)) * 0.3048;
+                text = number_text(Single{std::bit_cast<std::uint32_t>(static_cast<float>(metres))}, buffer);
+            }
+            line.field(text, present, true);
+        }
+    if (layout.exact)
+        for (int r = 0; r < 5; ++r) {
+            const bool present = r < row.reached;
+            std::string hex;
+            char shortest[32];
+            std::size_t shortest_length = 0;
+            if (present) {
+                append_hex(hex, row.results[r].bits);
+                const auto result = std::to_chars(shortest, shortest + sizeof shortest, std::bit_cast<float>(row.results[r].bits));
+                shortest_length = static_cast<std::size_t>(result.ptr - shortest);
+            }
+            line.field(hex, present, true);
+            line.field(std::string_view(shortest, shortest_length), present, true);
+        }
+    const bool failed = !row.error.empty();
+    if (row.redo.empty()) {
+        line.field(row.error, failed, true);
+    } else {
+        std::string both(row.error);
+        both += "; ";
+        both += row.redo;
+        line.field(both, failed, true);
+    }
+    line.field(column_name(row.error_at), failed && row.error_at != NoColumn, true);
+    line.end();
+}
+
+RowOutcome malformed_record(std::size_t, std::size_t) {
+    RowOutcome row;
+    row.error = kWrongFields;
+    return row;
+}
+
+}  // namespace velq::sweep

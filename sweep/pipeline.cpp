@@ -1,0 +1,347 @@
+// The run: workers compute chunks of rows side by side, and the main thread
+// hands out the input and writes the finished chunks in order.  A fixed
+// ring of chunks bounds what is in flight, so memory stays the same however
+// long the grid is.
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "sweep/plot.h"
+#include "sweep/sweep.h"
+
+namespace velq::sweep {
+
+namespace {
+
+constexpr std::uint64_t kGridChunkRows = 512;
+constexpr std::size_t kCsvChunkRows = 256;
+
+struct PlotRow {
+    Single inductance, reactance;
+    int reached;
+};
+
+struct Chunk {
+    std::uint64_t first_row = 0;
+    std::uint64_t rows = 0;
+    std::vector<std::vector<std::string>> records;
+    std::size_t record_count = 0;  // records in use (the vectors are kept for reuse)
+    std::string text;
+    std::vector<PlotRow> plot;
+    enum State { Free, Queued, Done } state = Free;
+};
+
+// The index of each answer of grid row r; placement varies fastest.
+void grid_indices(const Job& job, std::uint64_t r, std::uint64_t index[4]) {
+    for (int k = 3; k >= 0; --k) {
+        index[k] = r % job.axes[k].size;
+        r /= job.axes[k].size;
+    }
+}
+
+void emit(const Job& job, Chunk& chunk, const std::string_view texts[4], const RowOutcome& row) {
+    if (job.layout.format == Format::Svg) chunk.plot.push_back({row.results[3], row.results[4], row.reached});
+    else append_row(job.layout, texts, row, chunk.text);
+}
+
+void process_grid(const Job& job, Chunk& chunk) {
+    std::uint64_t index[4];
+    grid_indices(job, chunk.first_row, index);
+    AxisValue scratch[4];
+    const AxisValue* values[4];
+    std::uint64_t fetched[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+    for (std::uint64_t n = 0; n < chunk.rows; ++n) {
+        for (int k = 0; k < 4; ++k) {
+            if (fetched[k] == index[k]) continue;
+            const Axis& axis = job.axes[k];
+            if (!axis.cache.empty()) {
+                values[k] = &axis.cache[index[k]];
+            } else {
+                axis_value_into(axis, index[k], scratch[k]);
+                values[k] = &scratch[k];
+            }
+            fetched[k] = index[k];
+        }
+        const Single answers[4] = {values[0]->value, values[1]->value, values[2]->value, values[3]->value};
+        const std::string_view texts[4] = {values[0]->text, values[1]->text, values[2]->text, values[3]->text};
+        emit(job, chunk, texts, compute_row(answers));
+        for (int k = 3; k >= 0; --k) {
+            if (++index[k] < job.axes[k].size) break;
+            index[k] = 0;
+        }
+    }
+}
+
+void process_csv(const Job& job, const CsvColumns& columns, Chunk& chunk) {
+    for (std::size_t i = 0; i < chunk.record_count; ++i) {
+        const std::vector<std::string>& record = chunk.records[i];
+        std::string_view texts[4];
+        const bool fits = columns.header ? record.size() == columns.fields : record.size() == 4;
+        for (int k = 0; k < 4; ++k)
+            if (static_cast<std::size_t>(columns.index[k]) < record.size()) texts[k] = record[static_cast<std::size_t>(columns.index[k])];
+        emit(job, chunk, texts, fits ? compute_row(texts) : malformed_record(record.size(), columns.fields));
+    }
+}
+
+void process(const Job& job, const CsvColumns& columns, Chunk& chunk) {
+    chunk.text.clear();
+    chunk.plot.clear();
+    if (job.from_csv) process_csv(job, columns, chunk);
+    else process_grid(job, chunk);
+}
+
+// The progress line: only on a terminal, only once the run has lasted a
+// second, at most a few times a second, and wiped before the run ends.
+struct Progress {
+    bool enabled = false;
+    std::uint64_t total = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last{};
+    bool shown = false;
+
+    void update(std::uint64_t done) {
+        if (!enabled) return;
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start).count();
+        if (elapsed < 1.0 || now - last < std::chrono::milliseconds(250)) return;
+        last = now;
+        const double rate = static_cast<double>(done) / elapsed;
+        char line[160];
+        int n;
+        if (total) {
+            const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0;
+            const auto seconds = static_cast<long long>(left + 0.5);
+            n = std::snprintf(line, sizeof line, "\r%llu of %llu rows, %.3g rows/s, %lld:%02lld left ",
+                              static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), rate,
+                              seconds / 60, seconds % 60);
+        } else {
+            n = std::snprintf(line, sizeof line, "\r%llu rows, %.3g rows/s ", static_cast<unsigned long long>(done), rate);
+        }
+        if (n > 0) write_all(line, static_cast<std::size_t>(n));
+        shown = true;
+    }
+    void finish() {
+        if (!shown) return;
+        write_all("\r\033[K", 4);
+        shown = false;
+    }
+    static void write_all(const char* p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(2, p, n);
+            if (w <= 0) return;
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    }
+};
+
+// Reads the next records of the input into the chunk.  False when there
+// were none left.
+bool fill_csv(CsvReader& reader, std::vector<std::string>*& pending, Chunk& chunk) {
+    chunk.record_count = 0;
+    while (chunk.record_count < kCsvChunkRows) {
+        if (chunk.records.size() <= chunk.record_count) chunk.records.emplace_back();
+        std::vector<std::string>& slot = chunk.records[chunk.record_count];
+        if (pending) {
+            slot = std::move(*pending);
+            pending = nullptr;
+        } else if (!read_record(reader, slot)) {
+            break;
+        }
+        ++chunk.record_count;
+    }
+    return chunk.record_count > 0;
+}
+
+std::string axis_caption(int k, bool with_unit) {
+    static constexpr const char* kCaptions[4][2] = {{"Frequency", "MHz"}, {"Diameter", "in"},
+                                                     {"Length", "% of half wave"}, {"Placement of the coils", "%"}};
+    std::string s = kCaptions[k][0];
+    if (with_unit) s += std::string(" (") + kCaptions[k][1] + ")";
+    return s;
+}
+
+std::string svg_document(const Job& job, const std::vector<PlotRow>& rows) {
+    int x_axis = 3, curve_axis = -1;
+    plot_axes(job, x_axis, curve_axis);
+
+    plot::Figure figure;
+    static constexpr const char* kTitleUnits[4] = {" MHz", " in", " %", " %"};
+    static constexpr const char* kTitleNames[4] = {"frequency", "diameter", "length", "placement"};
+    for (int k = 0; k < 4; ++k) {
+        if (k == x_axis || k == curve_axis) continue;
+        if (!figure.title.empty()) figure.title += ", ";
+        figure.title += kTitleNames[k];
+        figure.title += " " + axis_value(job.axes[k], 0).text + kTitleUnits[k];
+    }
+    if (!figure.title.empty()) figure.title[0] = static_cast<char>(figure.title[0] - 'a' + 'A');
+    figure.x_label = axis_caption(x_axis, true);
+    if (curve_axis >= 0) figure.legend_title = axis_caption(curve_axis, true);
+    const std::uint64_t curves = curve_axis >= 0 ? job.axes[curve_axis].size : 1;
+    plot::Panel inductance{"Coil inductance (\xC2\xB5H)", {}}, reactance{"Coil reactance (\xCE\xA9)", {}};
+    for (std::uint64_t c = 0; c < curves; ++c) {
+        const std::string label = curve_axis >= 0 ? axis_value(job.axes[curve_axis], c).text : axis_caption(3, false);
+        inductance.series.push_back({label, {}});
+        reactance.series.push_back({label, {}});
+    }
+    std::uint64_t index[4];
+    for (std::uint64_t r = 0; r < rows.size(); ++r) {
+        grid_indices(job, r, index);
+        const std::uint64_t c = curve_axis >= 0 ? index[curve_axis] : 0;
+        const double x = static_cast<double>(std::bit_cast<float>(axis_value(job.axes[x_axis], index[x_axis]).value.bits));
+        const PlotRow& row = rows[r];
+        inductance.series[c].points.push_back(
+            {x, static_cast<double>(std::bit_cast<float>(row.inductance.bits)), row.reached >= 4});
+        reactance.series[c].points.push_back(
+            {x, static_cast<double>(std::bit_cast<float>(row.reactance.bits)), row.reached >= 5});
+    }
+    figure.panels = {std::move(inductance), std::move(reactance)};
+    return plot::render_svg(figure);
+}
+
+bool write_out(std::FILE* out, const std::string& text) {
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+}  // namespace
+
+void plot_axes(const Job& job, int& x_axis, int& curve_axis) {
+    std::vector<int> varied;
+    for (int k = 0; k < 4; ++k)
+        if (job.axes[k].size > 1) varied.push_back(k);
+    x_axis = 3;
+    curve_axis = -1;
+    if (!varied.empty() && varied.back() != 3) x_axis = varied.back();
+    for (int k : varied)
+        if (k != x_axis) curve_axis = k;
+}
+
+int run_job(const Job& job, std::FILE* out, CsvReader* csv, const CsvColumns& columns,
+            std::vector<std::string>* first_record) {
+    Progress progress;
+    progress.enabled = job.progress;
+    progress.total = job.rows;
+    std::vector<PlotRow> plot_rows;
+    bool write_failed = false;
+
+    std::string header;
+    append_header(job.layout, header);
+    write_failed = !write_out(out, header);
+
+    std::uint64_t next_row = 0;   // grid: the first row not yet handed out
+    std::uint64_t rows_done = 0;
+    std::vector<std::string>* pending = first_record;
+    auto fill = [&](Chunk& chunk) {
+        if (job.from_csv) return fill_csv(*csv, pending, chunk);
+        if (next_row >= job.rows) return false;
+        chunk.first_row = next_row;
+        chunk.rows = std::min(kGridChunkRows, job.rows - next_row);
+        next_row += chunk.rows;
+        return true;
+    };
+    auto deliver = [&](Chunk& chunk) {
+        if (job.layout.format == Format::Svg) plot_rows.insert(plot_rows.end(), chunk.plot.begin(), chunk.plot.end());
+        else if (!write_failed && !write_out(out, chunk.text)) write_failed = true;
+        rows_done += job.from_csv ? chunk.record_count : chunk.rows;
+        progress.update(rows_done);
+    };
+
+    if (job.threads <= 1) {
+        use_backend(job.backend);
+        Chunk chunk;
+        while (!write_failed && fill(chunk)) {
+            process(job, columns, chunk);
+            deliver(chunk);
+        }
+    } else {
+        const std::size_t ring_size = 2 * job.threads + 2;
+        std::vector<Chunk> ring(ring_size);
+        std::mutex mutex;
+        std::condition_variable work_ready, chunk_done;
+        std::deque<Chunk*> queue;
+        bool stop = false;
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < job.threads; ++t)
+            workers.emplace_back([&] {
+                use_backend(job.backend);
+                for (;;) {
+                    Chunk* chunk;
+                    {
+                        std::unique_lock lock(mutex);
+                        work_ready.wait(lock, [&] { return stop || !queue.empty(); });
+                        if (queue.empty()) return;
+                        chunk = queue.front();
+                        queue.pop_front();
+                    }
+                    process(job, columns, *chunk);
+                    {
+                        std::lock_guard lock(mutex);
+                        chunk->state = Chunk::Done;
+                    }
+                    chunk_done.notify_one();
+                }
+            });
+        std::uint64_t filled = 0, written = 0;
+        bool input_left = true;
+        for (;;) {
+            // Hand out input while the ring has room; reading happens
+            // outside the lock (the chunk is ours until it is queued).
+            while (input_left && !write_failed && filled - written < ring_size) {
+                Chunk& chunk = ring[filled % ring_size];
+                if (!fill(chunk)) {
+                    input_left = false;
+                    break;
+                }
+                {
+                    std::lock_guard lock(mutex);
+                    chunk.state = Chunk::Queued;
+                    queue.push_back(&chunk);
+                }
+                work_ready.notify_one();
+                ++filled;
+            }
+            if (written == filled) break;
+            Chunk& next = ring[written % ring_size];
+            {
+                std::unique_lock lock(mutex);
+                chunk_done.wait_for(lock, std::chrono::milliseconds(250), [&] { return next.state == Chunk::Done; });
+                if (next.state != Chunk::Done) {
+                    lock.unlock();
+                    progress.update(rows_done);
+                    continue;
+                }
+            }
+            deliver(next);
+            next.state = Chunk::Free;
+            ++written;
+        }
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        work_ready.notify_all();
+        for (std::thread& w : workers) w.join();
+    }
+
+    if (job.layout.format == Format::Svg && !write_failed) write_failed = !write_out(out, svg_document(job, plot_rows));
+    if (!write_failed && std::fflush(out) != 0) write_failed = true;
+    progress.finish();
+    if (write_failed) {
+        std::fprintf(stderr, "velq-sweep: cannot write the output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (csv && csv->failed) {
+        std::fprintf(stderr, "velq-sweep: cannot read the input: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace velq::sweep

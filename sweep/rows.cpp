@@ -1,0 +1,78 @@
+#include "sweep/rows.h"
+
+namespace velq::sweep {
+
+namespace {
+
+std::string_view message(ErrorNumber number) {
+    if (auto text = message_text(number)) return *text;
+    return *message_text(error::UnprintableError);
+}
+
+// The dialogue asks for the length after the half wave is out and for the
+// placement after the overall length: those are the results an answer's
+// re-asking comes after.
+constexpr int kResultsBeforeAnswer[4] = {0, 0, 1, 2};
+
+}  // namespace
+
+std::string_view column_name(int column) {
+    static constexpr std::string_view kNames[9] = {
+        "frequency_mhz", "diameter_inch", "length_percent", "placement_percent", "half_wave_feet",
+        "overall_feet", "coil_distance_feet", "coil_inductance_uh", "coil_reactance_ohms"};
+    return column >= 0 && column < 9 ? kNames[column] : std::string_view();
+}
+
+RowOutcome compute_row(const Single answers[4]) {
+    RowOutcome row;
+    row.diameter_inch = answers[1];
+    const CoilOutcome outcome = compute_coil(CoilAnswers{answers[0], answers[1], answers[2], answers[3]});
+    const DipoleVariables& v = outcome.variables;
+    row.results[0] = v.half_wave_feet;
+    row.results[1] = v.overall_feet;
+    row.results[2] = v.coil_distance_feet;
+    row.results[3] = v.coil_inductance_uh;
+    row.results[4] = outcome.coil_reactance;
+    row.reached = outcome.results_reached;
+    if (outcome.error) {
+        row.error = message(outcome.error->number);
+        row.error_at = HalfWaveColumn + outcome.results_reached;
+    }
+    return row;
+}
+
+RowOutcome compute_row(const std::string_view texts[4]) {
+    Single answers[4]{};
+    int rejected = NoColumn;
+    AnswerValue rejection;
+    for (int k = 0; k < 4 && rejected == NoColumn; ++k) {
+        AnswerValue a = read_answer(texts[k], k == DiameterColumn);
+        if (a.value) {
+            answers[k] = *a.value;
+        } else {
+            rejected = k;
+            rejection = std::move(a);
+        }
+    }
+    RowOutcome row = compute_row(answers);
+    if (rejected == NoColumn) return row;
+    const int before = kResultsBeforeAnswer[rejected];
+    // A result the dialogue computes before asking for this answer may fail
+    // first; the answers after the one it re-asks were never read.
+    if (row.error_at != NoColumn && row.reached < before) return row;
+    row.reached = before;
+    row.error_at = rejected;
+    if (!rejection.unit_error.empty()) {
+        row.error = "Illegal wire gauge";
+        row.redo = {};
+    } else if (rejection.parse.error == error::RedoFromStart) {
+        row.error = message(error::RedoFromStart);
+        row.redo = {};
+    } else {
+        row.error = message(rejection.parse.error);
+        row.redo = message(error::RedoFromStart);
+    }
+    return row;
+}
+
+}  // namespace velq::sweep

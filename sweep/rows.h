@@ -1,0 +1,40 @@
+// One design of a sweep: its four answers through the dialogue's parser and
+// the coil formula, and the row that shows the outcome.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sweep/core.h"
+#include "sweep/values.h"
+
+namespace velq::sweep {
+
+// The columns a row can name as where it stopped: the four answers, then
+// the five results.
+enum Column : int {
+    FrequencyColumn, DiameterColumn, LengthColumn, PlacementColumn,
+    HalfWaveColumn, OverallColumn, DistanceColumn, InductanceColumn, ReactanceColumn,
+    NoColumn = -1,
+};
+std::string_view column_name(int column);
+
+struct RowOutcome {
+    Single results[5]{};
+    int reached = 0;            // results filled, in dialogue order
+    Single diameter_inch{};     // the inches used (differs from the answer for mm and AWG)
+    std::string_view error;     // the dialogue's message; empty when the design went through
+    std::string_view redo;      // "Redo from start" after error, for an answer the dialogue re-asks
+    int error_at = NoColumn;    // the answer or result it stopped at
+};
+
+// A design whose four answers were accepted.
+RowOutcome compute_row(const Single answers[4]);
+
+// A design from four answer texts, as the dialogue would take them in its
+// order: an answer it would re-ask stops the row there, unless a result the
+// dialogue computes before asking for that answer fails first.
+RowOutcome compute_row(const std::string_view texts[4]);
+
+}  // namespace velq::sweep

@@ -1,0 +1,55 @@
+// velq-sweep: what one run is to do, how the command line says it, and
+// the run itself.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sweep/csv_input.h"
+#include "sweep/output.h"
+#include "sweep/values.h"
+
+namespace velq::sweep {
+
+inline constexpr std::uint64_t kMaxRowsUnforced = 1'000'000'000;
+// A plot is one document held in memory; a grid for it stays small.
+inline constexpr std::uint64_t kMaxPlotRows = 200'000;
+inline constexpr std::size_t kMaxPlotCurves = 40;
+
+struct Job {
+    Axis axes[4];                // the grid, when the answers come from the command line
+    bool from_csv = false;
+    std::string input_path;      // "-" for standard input
+    std::string output_path;     // empty or "-" for standard output
+    Layout layout;
+    Backend backend = Backend::Software;
+    unsigned threads = 1;
+    bool progress = false;       // standard error is a terminal
+    std::uint64_t rows = 0;      // grid rows; 0 for CSV input, whose length is unknown
+};
+
+struct CommandLine {
+    enum Outcome { Run, Help, Version, Bad } outcome = Bad;
+    Job job;
+    std::string error;  // one line, for Bad
+};
+
+CommandLine parse_command_line(int argc, const char* const argv[], bool stdout_is_terminal,
+                               bool stderr_is_terminal);
+
+extern const char kUsage[];
+
+// The answers a plot puts along its x axis and draws a curve for each value
+// of: placement across, when it varies, else the answer that does; the
+// other varied answer (or -1) gives the curves.
+void plot_axes(const Job& job, int& x_axis, int& curve_axis);
+
+// Runs the job: rows go to out, in grid (or input) order, as workers finish
+// them.  csv is the opened input when the job reads one, its first record
+// already taken apart into columns.  Returns the exit status.
+int run_job(const Job& job, std::FILE* out, CsvReader* csv, const CsvColumns& columns,
+            std::vector<std::string>* first_record);
+
+}  // namespace velq::sweep

@@ -1,0 +1,407 @@
+#!/usr/bin/env python3
+"""velq-sweep as its users run it: the value syntax, refused command lines,
+every output format read back by a real parser, CSV input, threads,
+streaming, the progress line.
+
+Usage: sweep_cli_test.py VELQ_SWEEP [unittest options]
+"""
+
+import csv
+import io
+import json
+import os
+import pty
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+SWEEP = None
+ANSWERS = ["frequency_mhz", "diameter_inch", "length_percent", "placement_percent"]
+RESULTS = ["half_wave_feet", "overall_feet", "coil_distance_feet", "coil_inductance_uh", "coil_reactance_ohms"]
+WORKED = ["-f", "7.15", "-d", ".064", "-l", "70", "-p", "50"]
+WORKED_RESULTS = ["65.45454", "45.81818", "11.45455", "10.1277", "455.0437"]
+
+
+def sweep(*args, stdin=None, check=True):
+    done = subprocess.run([SWEEP, *args], input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    if check and done.returncode != 0:
+        raise AssertionError("velq-sweep %s exited %d: %s" % (" ".join(args), done.returncode, done.stderr.decode()))
+    return done
+
+
+def csv_rows(*args, stdin=None):
+    out = sweep(*args, "--format", "csv", stdin=stdin).stdout.decode("latin-1")
+    return list(csv.DictReader(io.StringIO(out, newline="")))
+
+
+def single(bits_hex):
+    return struct.unpack("<f", struct.pack("<I", int(bits_hex, 16)))[0]
+
+
+def as_single(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+class ValueSyntax(unittest.TestCase):
+    def test_lists_and_ranges_give_the_texts_a_user_would_type(self):
+        cases = [
+            ("0.1:0.3:0.1", ["0.1", "0.2", "0.3"]),
+            ("0.10:0.30:0.10", ["0.1", "0.2", "0.3"]),
+            ("0.3:0.1:-0.1", ["0.3", "0.2", "0.1"]),
+            ("0:1:0.3", ["0", "0.3", "0.6", "0.9"]),          # the end is not reached exactly
+            ("-1:1:0.5", ["-1", "-0.5", "0", "0.5", "1"]),
+            ("5:5:1", ["5"]),
+            ("5:5:-1", ["5"]),
+            ("1e1:3e1:1e1", ["10", "20", "30"]),
+            ("1.5D1:2D1:2.5", ["15", "17.5", "20"]),
+            ("1,2,5", ["1", "2", "5"]),
+            ("1,3:5:1,&H10", ["1", "3", "4", "5", "&H10"]),
+            (" 50 ", [" 50 "]),
+            ("", [""]),
+        ]
+        for values, expected in cases:
+            with self.subTest(values=values):
+                rows = csv_rows("-f", "7.15", "-d", ".064", "-l", "70", "-p", values)
+                self.assertEqual([r["placement_percent"] for r in rows], expected)
+
+    def test_a_long_decimal_range_does_not_drift(self):
+        out = sweep("-f", "7.15", "-d", ".064", "-l", "70", "-p", "0:100:0.001", "--format", "csv").stdout
+        rows = list(csv.reader(io.StringIO(out.decode(), newline="")))[1:]
+        self.assertEqual(len(rows), 100001)
+        for i in (0, 1, 3, 12345, 50001, 99999, 100000):
+            expected = ("%d.%03d" % divmod(i, 1000)).rstrip("0").rstrip(".")
+            self.assertEqual(rows[i][3], expected)
+
+    def test_written_forms_mean_what_they_mean_in_the_dialogue(self):
+        # The half wave is 468 / frequency: it shows which value was read.
+        cases = [("&H10", "29.25"), ("&h10", "29.25"), ("&O17", "31.2"), ("&17", "31.2"), ("1.5D1", "31.2"),
+                 ("1.5E1", "31.2"), (" 7 . 1 5", "65.45454"), ("12%", "39"), ("12&", "39"), ("12!", "39"),
+                 ("2.4D+2", "1.95"), ("-&H10", None), ("&HFFFF", "-468")]
+        for text, half_wave in cases:
+            with self.subTest(text=text):
+                done = sweep("-f", text, "-d", ".064", "-l", "70", "-p", "50", "--format", "csv", check=False)
+                if half_wave is None:
+                    self.assertEqual(done.returncode, 2)
+                    continue
+                rows = list(csv.DictReader(io.StringIO(done.stdout.decode(), newline="")))
+                self.assertEqual(rows[0]["frequency_mhz"], text)
+                self.assertEqual(rows[0]["half_wave_feet"], half_wave)
+
+    def test_diameters_in_millimetres_and_wire_gauges(self):
+        rows = csv_rows("-f", "7.15", "-d", "1.6mm,14awg,0000awg,.064", "-l", "70", "-p", "50")
+        used = {r["diameter_inch"]: r["diameter_inch_used"] for r in rows}
+        self.assertEqual(used["1.6mm"], "0.062992126")
+        self.assertEqual(as_single(float(used["1.6mm"])), as_single(1.6 / 25.4))
+        self.assertEqual(as_single(float(used["14awg"])), as_single(0.005 * 92 ** ((36 - 14) / 39)))
+        self.assertEqual(as_single(float(used["0000awg"])), as_single(0.46))
+        self.assertEqual(used[".064"], "0.064")
+        # The inches used, given as the answer, give the same results.
+        for row in rows:
+            again = csv_rows("-f", "7.15", "-d", row["diameter_inch_used"], "-l", "70", "-p", "50")[0]
+            self.assertEqual([again[c] for c in RESULTS], [row[c] for c in RESULTS])
+        rows = csv_rows("-f", "7.15", "-d", "1mm:2mm:0.5mm", "-l", "70", "-p", "50")
+        self.assertEqual([r["diameter_inch"] for r in rows], ["1mm", "1.5mm", "2mm"])
+
+
+class RefusedCommandLines(unittest.TestCase):
+    def test_each_bad_command_line_says_why_and_writes_nothing(self):
+        base = {"-f": "7.15", "-d": ".064", "-l": "70", "-p": "50"}
+
+        def line(**changes):
+            args = dict(base)
+            for k, v in changes.items():
+                key = "-" + k
+                if v is None:
+                    args.pop(key)
+                else:
+                    args[key] = v
+            return [x for kv in args.items() for x in kv]
+
+        cases = [
+            (["--bogus"] + line(), 'unknown option "--bogus"'),
+            (["-x"] + line(), 'unknown option "-x"'),
+            (["stray"] + line(), 'unexpected argument "stray"'),
+            (line(f="abc"), '--frequency "abc": "abc" is not an answer the dialogue takes (Redo from start)'),
+            (line(f="7,15x"), '--frequency "7,15x": "15x" is not an answer the dialogue takes (Redo from start)'),
+            (line(d="1e39"), '--diameter "1e39": "1e39" is not an answer the dialogue takes (Overflow; Redo from start)'),
+            (line(l="1.5%"), '--length "1.5%": "1.5%" is not an answer the dialogue takes (Type mismatch; Redo from start)'),
+            (line(p="1.5.2"), "Redo from start"),
+            (line(p="0:1:0"), 'range step "0" is 0'),
+            (line(p="0:1:-0.1"), 'range step "-0.1" goes away from the end "1"'),
+            (line(p="1:0:0.1"), 'range step "0.1" goes away from the end "0"'),
+            (line(p="1:2"), '"1:2" is not FROM:TO:STEP'),
+            (line(p="1:2:1:4"), '"1:2:1:4" is not FROM:TO:STEP'),
+            (line(p="&H10:&H20:1"), 'range start "&H10" is not a decimal number'),
+            (line(p="1e39:1e40:1e39"), '"1000000000000000000000000000000000000000" is not an answer the dialogue takes (Overflow; Redo from start)'),
+            (line(p="1:1e40:1"), "range is too fine"),
+            (line(d="200awg"), "a wire gauge lies between"),
+            (line(d="1.6cm"), '"1.6cm" is not an answer the dialogue takes'),
+            (line(p=None), "missing --placement (or --input)"),
+            (line() + ["-p"], "-p needs a value"),
+            (line() + ["-f", "1"], "-f is given twice"),
+            (line() + ["--threads", "0"], '--threads "0": a whole number from 1 to 1024'),
+            (line() + ["--threads", "two"], '--threads "two"'),
+            (line() + ["--backend", "fpu"], '--backend "fpu": not software or x87'),
+            (line() + ["--format", "xml"], '--format "xml": not one of table, csv, tsv, json, svg'),
+            (line() + ["--exact=yes"], "--exact takes no value"),
+            (["-i", "x.csv", "-f", "1"], "--frequency cannot be given with --input"),
+            (["-i", "/nonexistent/answers.csv"], '--input "/nonexistent/answers.csv": No such file or directory'),
+            (line(f="1:1000:1", d="1:1000:1", l="1:1001:1"), "the grid has 1001000000 rows, more than 10^9; give --force"),
+            (line(f="1,2", d="1,2", p="1:3:1") + ["--format", "svg"], "--format svg: a plot shows placement and one other answer varying, not 3"),
+            (line(l="1:50:1", p="1:3:1") + ["--format", "svg"], "more than 40 curves"),
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            target = os.path.join(tmp, "out.csv")
+            for args, message in cases:
+                with self.subTest(args=args):
+                    done = sweep("-o", target, *args, check=False)
+                    err = done.stderr.decode()
+                    self.assertEqual(done.returncode, 2, err)
+                    self.assertEqual(done.stdout, b"")
+                    self.assertFalse(os.path.exists(target), "the output was created")
+                    first, _, rest = err.partition("\n")
+                    self.assertTrue(first.startswith("velq-sweep: "), err)
+                    self.assertIn(message, first)
+                    self.assertIn("usage: velq-sweep", rest)
+
+    def test_force_runs_a_grid_above_a_billion_rows(self):
+        process = subprocess.Popen([SWEEP, "-f", "1:1000:1", "-d", "1:1000:1", "-l", "1:1001:1", "-p", "50",
+                                    "--force", "--format", "csv"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            header = process.stdout.readline().decode()
+            first = process.stdout.readline().decode()
+        finally:
+            process.kill()
+            process.wait()
+            process.stdout.close()
+            process.stderr.close()
+        self.assertTrue(header.startswith("frequency_mhz,"))
+        self.assertTrue(first.startswith("1,1,1,50,468,"), first)
+
+    def test_help_and_version(self):
+        done = sweep("--help")
+        self.assertIn(b"usage: velq-sweep", done.stdout)
+        self.assertEqual(done.stderr, b"")
+        self.assertRegex(sweep("--version").stdout.decode(), r"^velq-sweep \d+\.\d+")
+
+
+class Formats(unittest.TestCase):
+    GRID = ["-f", "7.15", "-d", ".064", "-l", "50,70", "-p", "0:100:25"]
+
+    def test_csv_is_rfc_4180_and_every_format_holds_the_same_texts(self):
+        raw = sweep(*self.GRID, "--format", "csv").stdout.decode()
+        self.assertTrue(all(line.endswith("\r") for line in raw.split("\n")[:-1]), "CSV lines end in CR LF")
+        rows = list(csv.DictReader(io.StringIO(raw, newline="")))
+        self.assertEqual(len(rows), 10)
+        self.assertEqual([rows[7][c] for c in RESULTS], WORKED_RESULTS)
+        for r in rows:
+            if r["placement_percent"] == "100":
+                self.assertEqual((r["error"], r["error_at"]), ("Illegal function call", "coil_inductance_uh"))
+                self.assertNotEqual(r["coil_distance_feet"], "")
+                self.assertEqual(r["coil_inductance_uh"], "")
+
+        tsv = list(csv.DictReader(io.StringIO(sweep(*self.GRID, "--format", "tsv").stdout.decode()), delimiter="\t"))
+        self.assertEqual(tsv, rows)
+
+        lines = sweep(*self.GRID, "--format", "json").stdout.decode().splitlines()
+        objects = [json.loads(line) for line in lines]
+        self.assertEqual(len(objects), 10)
+        for obj, r in zip(objects, rows):
+            self.assertEqual({k: (v if v is not None else "") for k, v in obj.items()}, r)
+        self.assertIsNone(objects[4]["coil_inductance_uh"])
+        self.assertIsNone(objects[0]["error"])
+
+        table = sweep(*self.GRID, "--format", "table").stdout.decode().splitlines()
+        self.assertEqual(len(table), 11)
+        header = table[0].split()
+        self.assertEqual(header[:4], ["frequency", "diameter", "length", "placement"])
+        # Numbers are right-aligned under their headings.
+        end = table[0].index("inductance") + len("inductance")
+        self.assertEqual(table[8][end - len("10.1277"):end], "10.1277")
+        self.assertEqual(table[8].split()[:9], ["7.15", ".064", "70", "50"] + WORKED_RESULTS)
+
+    def test_csv_quotes_what_needs_quoting(self):
+        data = b'frequency,diameter,length,placement\r\n"7,15",.064,70,50\r\n" 7.15 ",.064,70,"5""0"\r\n'
+        out = sweep("-i", "-", "--format", "csv", stdin=data).stdout.decode()
+        rows = list(csv.DictReader(io.StringIO(out, newline="")))
+        self.assertEqual(rows[0]["frequency_mhz"], "7,15")
+        self.assertEqual((rows[0]["error"], rows[0]["error_at"]), ("Redo from start", "frequency_mhz"))
+        self.assertEqual(rows[1]["frequency_mhz"], " 7.15 ")
+        self.assertEqual(rows[1]["placement_percent"], '5"0')
+        self.assertEqual(rows[1]["half_wave_feet"], "65.45454")
+        self.assertEqual((rows[1]["error"], rows[1]["error_at"]), ("Redo from start", "placement_percent"))
+
+    def test_exact_gives_bits_and_the_shortest_decimal(self):
+        rows = csv_rows(*WORKED, "--exact")
+        bits = [rows[0][c + "_bits"] for c in RESULTS]
+        self.assertEqual(bits, ["4282E8BA", "423745D1", "413745D1", "41220B11", "43E38599"])
+        for c in RESULTS:
+            value = single(rows[0][c + "_bits"])
+            shortest = rows[0][c + "_shortest"]
+            self.assertEqual(as_single(float(shortest)), value)
+            self.assertLessEqual(len(shortest.replace(".", "").lstrip("0")), 9)
+
+    def test_metric_adds_the_lengths_in_metres(self):
+        row = csv_rows(*WORKED, "--metric")[0]
+        for feet, metres in [("half_wave_feet", "half_wave_m"), ("overall_feet", "overall_m"),
+                             ("coil_distance_feet", "coil_distance_m")]:
+            self.assertAlmostEqual(float(row[metres]), float(row[feet]) * 0.3048, delta=float(row[feet]) * 1e-6)
+
+    def test_svg_parses_and_renders(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            svg_path = os.path.join(tmp, "coil.svg")
+            png_path = os.path.join(tmp, "coil.png")
+            sweep("-f", "7.15", "-d", ".064", "-l", "50,70,90", "-p", "0:100:2.5", "--format", "svg", "-o", svg_path)
+            root = ET.parse(svg_path).getroot()
+            ns = "{http://www.w3.org/2000/svg}"
+            self.assertEqual(root.tag, ns + "svg")
+            texts = [t.text for t in root.iter(ns + "text")]
+            self.assertIn("Frequency 7.15 MHz, diameter .064 in", texts)
+            self.assertIn("Coil inductance (µH)", texts)
+            self.assertIn("Coil reactance (Ω)", texts)
+            self.assertIn("Placement of the coils (%)", texts)
+            self.assertIn("Length (% of half wave)", texts)
+            for label in ("50", "70", "90", "0", "100"):
+                self.assertIn(label, texts)
+            paths = [p.get("d") for p in root.iter(ns + "path")]
+            self.assertEqual(len(paths), 6)  # three curves in each of two panels
+            # Placement 100 fails: the curves end before the right edge.
+            self.assertTrue(all(d.startswith("M") and "M" not in d[1:] for d in paths))
+            renderer = shutil.which("rsvg-convert")
+            self.assertIsNotNone(renderer, "rsvg-convert is missing: scripts/setup installs librsvg2-bin")
+            subprocess.run([renderer, svg_path, "-o", png_path], check=True, timeout=60)
+            with open(png_path, "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            width, height = struct.unpack(">II", head[16:24])
+            self.assertEqual((width, height), (int(root.get("width")), int(root.get("height"))))
+            keep = os.environ.get("VELQ_SWEEP_KEEP_PLOT")
+            if keep:
+                shutil.copy(png_path, keep)
+
+
+class CsvInput(unittest.TestCase):
+    def test_headers_columns_and_bad_records(self):
+        cases = [
+            (b"frequency,diameter,length,placement\n7.15,.064,70,50\n", WORKED_RESULTS),
+            (b"Placement_Percent,LENGTH_PERCENT,diameter_inch,frequency_mhz,note\r\n50,70,.064,7.15,x\r\n", WORKED_RESULTS),
+            (b"7.15,.064,70,50", WORKED_RESULTS),
+            (b"\xef\xbb\xbf7.15,.064,70,50\r\n\r\n", WORKED_RESULTS),
+            (b'"7.15",".064","70","50"\n', WORKED_RESULTS),
+        ]
+        for data, results in cases:
+            with self.subTest(data=data):
+                rows = csv_rows("-i", "-", stdin=data)
+                self.assertEqual(len(rows), 1)
+                self.assertEqual([rows[0][c] for c in RESULTS], results)
+
+        rows = csv_rows("-i", "-", stdin=b"7.15,.064,70\n7.15,.064,70,50,1\n0,.064,abc,50\n7.15,.064,abc,50\n"
+                                          b"7.15,.064,70,1e39\n7.15,1.6mm,70,50\n")
+        self.assertEqual([r["error"] for r in rows],
+                         ["Record has the wrong number of fields"] * 2 +
+                         ["Division by zero", "Redo from start", "Overflow; Redo from start", ""])
+        self.assertEqual([r["error_at"] for r in rows],
+                         ["", "", "half_wave_feet", "length_percent", "placement_percent", ""])
+        self.assertEqual(rows[3]["half_wave_feet"], "65.45454")  # reached before the length is asked for
+        self.assertEqual(rows[4]["overall_feet"], "45.81818")
+        self.assertEqual(rows[5]["diameter_inch_used"], "0.062992126")
+
+    def test_a_header_that_misses_an_answer_is_refused(self):
+        done = sweep("-i", "-", stdin=b"frequency,diameter,length\n1,2,3\n", check=False)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("the header does not name the column placement", done.stderr.decode())
+        self.assertEqual(done.stdout, b"")
+
+
+class Running(unittest.TestCase):
+    def test_threads_and_back_ends_change_nothing(self):
+        grid = ["-f", "1.8:30:0.9", "-d", ".01,.064,1", "-l", "10:100:10", "-p", "0:100:0.5", "--format", "csv"]
+        one = sweep(*grid, "--threads", "1").stdout
+        self.assertEqual(one.count(b"\n"), 32 * 3 * 10 * 201 + 1)
+        self.assertEqual(sweep(*grid, "--threads", "7").stdout, one)
+        self.assertEqual(sweep(*grid, "--threads", "3", "--backend", "x87").stdout, one)
+
+    def test_memory_does_not_grow_with_the_grid(self):
+        def peak_kb(placements):
+            process = subprocess.Popen([SWEEP, "-f", "1:10:1", "-d", ".064", "-l", "50", "-p", placements,
+                                        "--format", "csv", "--threads", "4"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(process.pid, 0)
+            self.assertEqual(status, 0)
+            return usage.ru_maxrss
+
+        small = peak_kb("0:100:0.1")        # 10^4 rows
+        large = peak_kb("0:100:0.0001")     # 10^7 rows
+        self.assertLess(large, small + 2048, "peak memory grew from %d KB to %d KB" % (small, large))
+
+    def test_progress_only_on_a_terminal_and_never_in_the_output(self):
+        grid = ["-f", "1:16:1", "-d", ".064", "-l", "50", "-p", "0:100:0.001", "--threads", "1"]
+        # Standard error a pipe: nothing on it.
+        done = subprocess.run([SWEEP, *grid, "-o", os.devnull], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=300)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        # Standard error and output a terminal: a progress line, wiped at
+        # the end; the output (a file) holds none of it.
+        with tempfile.TemporaryDirectory() as tmp:
+            target = os.path.join(tmp, "out.csv")
+            main, secondary = pty.openpty()
+            process = subprocess.Popen([SWEEP, *grid, "-o", target], stdin=subprocess.DEVNULL, stdout=secondary,
+                                       stderr=secondary)
+            os.close(secondary)
+            seen = b""
+            while True:
+                ready, _, _ = select.select([main], [], [], 60)
+                if not ready:
+                    break
+                try:
+                    chunk = os.read(main, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+            os.close(main)
+            self.assertEqual(process.wait(timeout=60), 0)
+            self.assertRegex(seen, rb"\r\d+ of 1600016 rows, [0-9.e+]+ rows/s, \d+:\d\d left")
+            self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
+            with open(target, "rb") as f:
+                data = f.read()
+            self.assertNotIn(b"rows/s", data)
+            self.assertEqual(data.count(b"\n"), 1600017)
+
+    def test_default_format_is_a_table_on_a_terminal(self):
+        main, secondary = pty.openpty()
+        process = subprocess.Popen([SWEEP, *WORKED], stdin=subprocess.DEVNULL, stdout=secondary,
+                                   stderr=subprocess.DEVNULL)
+        os.close(secondary)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(main, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(main)
+        process.wait(timeout=60)
+        self.assertTrue(seen.startswith(b"frequency  diameter"), seen)
+        self.assertEqual(sweep(*WORKED).stdout.split(b"\r\n")[0].split(b",")[0], b"frequency_mhz")
+
+    def test_a_failed_write_is_an_error(self):
+        done = sweep(*WORKED, "-o", "/dev/full", check=False)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("cannot write the output", done.stderr.decode())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: sweep_cli_test.py VELQ_SWEEP [unittest options]")
+    SWEEP = sys.argv.pop(1)
+    unittest.main()
