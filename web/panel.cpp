@@ -159,21 +159,33 @@ std::string plot_and_table(const CoilAnswers& answers, const std::array<std::str
     return svg;
 }
 
+struct ParsedAnswers {
+    std::array<AnswerParse, kAnswers> parsed;
+    int first_bad = kAnswers;  // the first answer the dialogue would ask again for
+    CoilAnswers answers{};     // zero where an answer is not accepted
+};
+
+ParsedAnswers parse_answers(const std::array<std::string, kAnswers>& texts) {
+    ParsedAnswers p;
+    for (int i = 0; i < kAnswers; ++i) {
+        AnswerParse& a = p.parsed[static_cast<std::size_t>(i)];
+        a = parse_answer(texts[static_cast<std::size_t>(i)]);
+        if (!a.value && p.first_bad == kAnswers) p.first_bad = i;
+    }
+    const auto value = [&](int i) { return p.parsed[static_cast<std::size_t>(i)].value.value_or(Single{}); };
+    p.answers = {value(0), value(1), value(2), value(3)};
+    return p;
+}
+
 }  // namespace
 
-std::string panel_record(const std::array<std::string, kAnswers>& texts) {
-    std::array<AnswerParse, kAnswers> parsed;
-    int first_bad = kAnswers;
-    for (int i = 0; i < kAnswers; ++i) {
-        parsed[static_cast<std::size_t>(i)] = parse_answer(texts[static_cast<std::size_t>(i)]);
-        if (!parsed[static_cast<std::size_t>(i)].value && first_bad == kAnswers) first_bad = i;
-    }
-    const auto value = [&](int i) {
-        const auto& p = parsed[static_cast<std::size_t>(i)];
-        return p.value ? *p.value : Single{};
-    };
-    const CoilAnswers answers{value(0), value(1), value(2), value(3)};
-    const CoilOutcome outcome = compute_coil(answers);
+// The answers' messages and the results: what must follow a keystroke at
+// once.
+std::string results_record(const std::array<std::string, kAnswers>& texts) {
+    const ParsedAnswers p = parse_answers(texts);
+    const auto& parsed = p.parsed;
+    const int first_bad = p.first_bad;
+    const CoilOutcome outcome = compute_coil(p.answers);
     const Results r = results_of(outcome);
     const int shown = first_bad == kAnswers ? r.reached : std::min(r.reached, results_before_answer(first_bad));
 
@@ -198,10 +210,18 @@ std::string panel_record(const std::array<std::string, kAnswers>& texts) {
     const bool error_shown = outcome.error && shown == r.reached &&
                              (first_bad == kAnswers || r.reached < results_before_answer(first_bad));
     append_json_string(out, error_shown ? error_message(*outcome.error) : std::string_view{});
+    out += '}';
+    return out;
+}
+
+// The plot and the table across the placements, drawn after the results;
+// both empty while an answer is not accepted.
+std::string plot_record(const std::array<std::string, kAnswers>& texts) {
+    const ParsedAnswers p = parse_answers(texts);
     std::string csv;
     std::string svg;
-    if (first_bad == kAnswers) svg = plot_and_table(answers, texts, csv);
-    out += ",\"plot\":";
+    if (p.first_bad == kAnswers) svg = plot_and_table(p.answers, texts, csv);
+    std::string out = "{\"plot\":";
     append_json_string(out, svg);
     out += ",\"csv\":";
     append_json_string(out, csv);
@@ -211,9 +231,18 @@ std::string panel_record(const std::array<std::string, kAnswers>& texts) {
 
 }  // namespace velq::web
 
+// The page's calls: the answers as PC character codes, each ended by 0; the
+// record stays valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* velq_panel(const char* frequency, const char* diameter,
                                                       const char* length, const char* placement) {
     static std::string record;
-    record = velq::web::panel_record({frequency, diameter, length, placement});
+    record = velq::web::results_record({frequency, diameter, length, placement});
+    return record.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velq_panel_plot(const char* frequency, const char* diameter,
+                                                           const char* length, const char* placement) {
+    static std::string record;
+    record = velq::web::plot_record({frequency, diameter, length, placement});
     return record.c_str();
 }

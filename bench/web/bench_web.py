@@ -61,8 +61,12 @@ try:
     lat = d.execute_script("return velqPanel.latencies")
     done = [entry["done"] for entry in lat]
     frame = [entry["frame"] for entry in lat]
+    plot = [entry["plot"] for entry in lat if entry["plot"] is not None]
     print(f"keystroke to updated results: median {statistics.median(done):.2f} ms, max {max(done):.2f} ms;"
           f" to the next frame: median {statistics.median(frame):.2f} ms, max {max(frame):.2f} ms"
           f"   (one frame: 16.7 ms; {keystrokes} keystrokes)")
+    print(f"keystroke to the plot and table redrawn: median {statistics.median(plot):.2f} ms,"
+          f" max {max(plot):.2f} ms ({len(plot)} of {keystrokes} keystrokes drew it; the others were"
+          f" folded into the next)")
 finally:
     browser.quit()

@@ -50,6 +50,13 @@ class Page:
         self.d.get(url)
         self.wait(lambda: self.js("return window.velqTimings && velqTimings.firstQuestion !== null"
                                   " && velqTimings.panelReady !== null"), "the first question and the panel")
+        self.wait_plot()
+
+    def wait_plot(self):
+        """The plot and the table follow the results; wait until they are
+        drawn for the answers as they stand."""
+        self.wait(lambda: self.js("return document.getElementById('plot').dataset.answers"
+                                  " === JSON.stringify(velqPanel.answers())"), "the plot")
 
     def js(self, script, *args):
         return self.d.execute_script(script, *args)
@@ -277,6 +284,7 @@ class DesignPanel(BrowserCase):
         if text:
             element.send_keys(text)
         self.page.wait(lambda: element.get_attribute("value") == text, f"{field} to hold {text!r}")
+        self.page.wait_plot()
 
     def results(self):
         return {k: self.text(k) for k in WORKED_TEXTS}

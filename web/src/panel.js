@@ -12,7 +12,10 @@ var VelqPanel = (function () {
 
   function Panel(instance) {
     this.instance = instance;
-    this.compute = instance.cwrap("velq_panel", "string", ["array", "array", "array", "array"]);
+    var args = ["array", "array", "array", "array"];
+    this.compute = instance.cwrap("velq_panel", "string", args);
+    this.computePlot = instance.cwrap("velq_panel_plot", "string", args);
+    this.plotPending = false;
     this.keyTime = null;
     // Keystroke to updated results, for the benchmark (bench/web): from
     // the keydown's time stamp to the end of the update and to the next
@@ -36,10 +39,38 @@ var VelqPanel = (function () {
     return new Uint8Array(codes);
   };
 
-  // The panel's record for four answer texts, straight from the core.
+  // The panel's records for four answer texts, straight from the core.
   Panel.prototype.evaluate = function (texts) {
     return JSON.parse(this.compute(this.encode(texts[0]), this.encode(texts[1]),
                                    this.encode(texts[2]), this.encode(texts[3])));
+  };
+  Panel.prototype.evaluatePlot = function (texts) {
+    return JSON.parse(this.computePlot(this.encode(texts[0]), this.encode(texts[1]),
+                                       this.encode(texts[2]), this.encode(texts[3])));
+  };
+
+  // The plot and the table take ninety-one designs: they are drawn once the
+  // results of the keystroke are on the screen, for the answers as they
+  // stand then (a burst of keys draws them once).
+  Panel.prototype.schedulePlot = function () {
+    if (this.plotPending) return;
+    this.plotPending = true;
+    var self = this;
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        self.plotPending = false;
+        var texts = self.answers();
+        var r = self.evaluatePlot(texts);
+        var plot = document.getElementById("plot");
+        plot.innerHTML = r.plot;
+        plot.setAttribute("data-answers", JSON.stringify(texts));
+        document.getElementById("csv").href = "data:text/csv;charset=utf-8," + encodeURIComponent(r.csv);
+        if (self.plotEntry) {
+          self.plotEntry.plot = performance.now() - self.plotEntry.since;
+          self.plotEntry = null;
+        }
+      }, 0);
+    });
   };
 
   Panel.prototype.update = function () {
@@ -59,11 +90,10 @@ var VelqPanel = (function () {
       if (m) m.textContent = i < r.results.length ? "(" + (r.values[i] * FEET).toFixed(3) + " m)" : "";
     });
     document.getElementById("error").textContent = r.error;
-    document.getElementById("plot").innerHTML = r.plot;
-    var link = document.getElementById("csv");
-    link.href = "data:text/csv;charset=utf-8," + encodeURIComponent(r.csv);
+    this.schedulePlot();
     if (this.keyTime !== null) {
-      var entry = { done: performance.now() - this.keyTime, frame: null };
+      var entry = { done: performance.now() - this.keyTime, frame: null, plot: null, since: this.keyTime };
+      this.plotEntry = entry;
       var since = this.keyTime;
       this.keyTime = null;
       this.latencies.push(entry);
