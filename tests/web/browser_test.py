@@ -251,6 +251,25 @@ class ClassicScreen(BrowserCase):
         p.wait(lambda: p.state() == "ended", "the end of the second run")
         self.assertEqual(p.rows()[13].rstrip(), "Coil reactance, ohms:  455.0437")
 
+    def test_an_on_screen_keyboard_types_through_the_touch_field(self):
+        # What a phone's keyboard sends: text inserted into the field over the
+        # screen (through the browser's own text input), a deletion and a
+        # line break as edits of that field.
+        p = self.page
+        p.js("document.getElementById('screen-touch').focus()")
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": "7.159"})
+        p.js("var t = document.getElementById('screen-touch');"
+             "t.dispatchEvent(new InputEvent('beforeinput', {inputType: 'deleteContentBackward', cancelable: true}));"
+             "t.dispatchEvent(new InputEvent('beforeinput', {inputType: 'insertLineBreak', cancelable: true}));")
+        p.wait_row(4, "Element diameter (decimal inch):")
+        self.assertEqual(p.rows()[2].rstrip(), PROMPT + "7.15")
+        self.assertEqual(p.js("return document.getElementById('screen-touch').value"), "")
+        # A real keyboard's keys, with the field focused, are typed once.
+        ActionChains(self.driver).send_keys(".064", Keys.LEFT, Keys.BACKSPACE).perform()
+        p.wait(lambda: p.rows()[3].rstrip() == "Element diameter (decimal inch): .04"
+               and p.cursor() == (4, 36, 1), "the diameter typed once")
+        self.assertEqual(p.js("return document.getElementById('screen-touch').value"), "")
+
     def test_served_by_a_static_server(self):
         server = StaticServer(DIST)
         try:

@@ -34,18 +34,40 @@
     e.preventDefault();
     screen.key(press);
   });
-  // Pasted text is typed, a line break ending the answer as Enter does.
-  screenEl.addEventListener("paste", function (e) {
+  // Text typed as key presses, a line break ending the answer as Enter does.
+  function typeText(text) {
     if (!screen.typedCode) return;
-    var text = (e.clipboardData || window.clipboardData).getData("text");
-    e.preventDefault();
     for (var ch of text.replace(/\r\n?/g, "\n")) {
       if (ch === "\n") { screen.key({ name: 0, code: 13 }); continue; }
       var code = screen.typedCode(ch.codePointAt(0));
       if (code) screen.key({ name: 0, code: code });
     }
+  }
+  screenEl.addEventListener("paste", function (e) {
+    e.preventDefault();
+    typeText((e.clipboardData || window.clipboardData).getData("text"));
   });
-  screenEl.addEventListener("mousedown", function () { screenEl.focus(); });
+  // A mouse focuses the screen itself; a touch focuses the field over it,
+  // which brings up the on-screen keyboard.
+  var touchInput = document.getElementById("screen-touch");
+  screenEl.addEventListener("pointerdown", function (e) {
+    e.preventDefault();
+    (e.pointerType === "touch" || e.pointerType === "pen" ? touchInput : screenEl).focus();
+  });
+  // On-screen keyboards send keydown without a usable key and then an
+  // edit of the field: its text is typed, a deletion is Backspace and a
+  // line break Enter.  (Keys handled at keydown never reach the field.)
+  touchInput.addEventListener("beforeinput", function (e) {
+    if (!screen.typedCode) return;
+    if (e.inputType === "deleteContentBackward") screen.key({ name: 0, code: 8 });
+    else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") screen.key({ name: 0, code: 13 });
+    else return;
+    e.preventDefault();
+  });
+  touchInput.addEventListener("input", function () {
+    typeText(touchInput.value);
+    touchInput.value = "";
+  });
   runAgain.addEventListener("click", function () {
     screen.start(createVelq).then(function () { screenEl.focus(); });
   });

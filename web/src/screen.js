@@ -121,7 +121,7 @@ var VelqScreen = (function () {
         self.grid.setAttribute("data-exit-status", String(status));
         self.runAgain.hidden = false;
         // A keyboard user ends up on the button that starts the next run.
-        if (document.activeElement === self.grid.parentNode) self.runAgain.focus();
+        if (self.grid.parentNode.contains(document.activeElement)) self.runAgain.focus();
         self.status.textContent = "The run has ended. Run again to start a new one.";
         host.ended = true;
       },
