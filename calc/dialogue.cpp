@@ -37,6 +37,11 @@ void print_result(std::string_view label, Single value) {
 
 void print_empty_line() { print_text("", Ending::EndOfLine); }
 
+// The dialogue's reset step (its fourth): every variable back to zero.  The
+// record is the dialogue's own and starts at zero, so nothing changes that
+// could be seen.
+void reset_variables(DipoleVariables& v) { v = DipoleVariables{}; }
+
 }  // namespace
 
 void run_dipole_dialogue() {
@@ -44,9 +49,7 @@ void run_dipole_dialogue() {
     clear_screen();
     set_key_line(false);
     print_text("Program calculates the VELQ equation on p 6-28 of The ZUFA Antenna Book.", Ending::EndOfLine);
-    // The variables are cleared again here, as the program's own first
-    // statement does; they are already zero.
-    v = DipoleVariables{};
+    reset_variables(v);
     print_empty_line();
     ask("Frequency (Mhz): ", v.frequency_mhz, at::frequency_input);
     ask("Element diameter (decimal inch): ", v.diameter_inch, at::diameter_input);

@@ -9,17 +9,13 @@
 #include "arith/arith.h"
 #include "calc/coil_formula.h"
 #include "errors/errors.h"
+#include "support/arith/backends.h"
 
 namespace velq {
 namespace {
 
-std::vector<Backend> backends() {
-    std::vector<Backend> all{Backend::Software};
-    if (x87_available()) all.push_back(Backend::X87);
-    return all;
-}
-
-const char* name(Backend backend) { return backend == Backend::X87 ? "x87" : "software"; }
+std::vector<Backend> backends() { return arith_test::available_backends(); }
+const char* name(Backend backend) { return arith_test::backend_name(backend); }
 
 // A result that was never stored keeps this pattern, so a step that failed
 // is told from one that stored zero.

@@ -13,6 +13,7 @@
 #include "calc/dialogue.h"
 #include "console/input/answer_parse.h"
 #include "console/output/number_format.h"
+#include "support/arith/backends.h"
 #include "support/calc/coil_answers.h"
 #include "tests/console/console_fixture.h"
 
@@ -23,13 +24,8 @@
 namespace velq {
 namespace {
 
-std::vector<Backend> backends() {
-    std::vector<Backend> all{Backend::Software};
-    if (x87_available()) all.push_back(Backend::X87);
-    return all;
-}
-
-const char* name(Backend backend) { return backend == Backend::X87 ? "x87" : "software"; }
+std::vector<Backend> backends() { return arith_test::available_backends(); }
+const char* name(Backend backend) { return arith_test::backend_name(backend); }
 
 CoilAnswers parsed(const calc_test::AnswerTexts& texts) {
     auto value = [](const std::string& text) {

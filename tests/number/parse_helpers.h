@@ -10,7 +10,7 @@
 namespace velq::testing {
 
 struct Outcome {
-    int error = 0;  // 0, or the trapped ErrorNumber
+    int error = 0;  // 0, or the ErrorNumber the parser raised
     ParsedItem item{};
 };
 
