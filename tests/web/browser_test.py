@@ -231,6 +231,8 @@ class ClassicScreen(BrowserCase):
         p = self.page
         p.type_keys("7.15", Keys.ENTER, ".06", (Keys.CONTROL, "c"))
         p.wait_row(5, "Hit any key to return to system")
+        p.wait(lambda: p.js("return document.getElementById('screen-grid').dataset.waiting") == "key",
+               "the closing prompt's wait")
         # Redirected, velq shows no typing, only the report; on the screen
         # the typed text stays and the report follows it.
         recorded = velq_lines(b"7.15\r.06\x03")
@@ -250,6 +252,25 @@ class ClassicScreen(BrowserCase):
         p.type_keys(*[k for a in WORKED for k in (a, Keys.ENTER)])
         p.wait(lambda: p.state() == "ended", "the end of the second run")
         self.assertEqual(p.rows()[13].rstrip(), "Coil reactance, ohms:  455.0437")
+
+    def test_a_run_time_error_ends_the_run_with_its_report_and_the_closing_prompt(self):
+        # velq's redirected report, then on the console the closing prompt.
+        for answers, report in ((["0", ".064"], "Division by zero"), (WORKED[:3] + ["100"], "Illegal function call")):
+            with self.subTest(answers=answers):
+                p = self.page
+                p.open(FILE_URL)
+                p.type_keys(*[k for a in answers for k in (a, Keys.ENTER)])
+                recorded = velq_lines("".join(a + "\r\n" for a in answers).encode())
+                report_row = next(i for i, line in enumerate(recorded) if line.startswith(report + " in module VELQ"))
+                p.wait_row(report_row + 3, "Hit any key to return to system")
+                # Keys typed before the prompt waits are thrown away, as on the PC.
+                p.wait(lambda: p.js("return document.getElementById('screen-grid').dataset.waiting") == "key",
+                       "the closing prompt's wait")
+                self.assertEqual(p.rows()[:report_row + 1], as_screen(recorded[:report_row + 1])[:report_row + 1])
+                self.assertEqual(p.rows()[report_row + 1].strip(), "")
+                p.type_keys(Keys.SPACE)
+                p.wait(lambda: p.state() == "ended", "the end after the key")
+                self.assertEqual(p.js("return document.getElementById('screen-grid').dataset.exitStatus"), "0")
 
     def test_an_on_screen_keyboard_types_through_the_touch_field(self):
         # What a phone's keyboard sends: text inserted into the field over the

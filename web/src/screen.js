@@ -113,6 +113,7 @@ var VelqScreen = (function () {
       keyWaiting: function () { return queue.length > 0; },
       readKey: function () {
         if (queue.length) return Promise.resolve(queue.shift());
+        self.grid.setAttribute("data-waiting", "key");
         return new Promise(function (resolve) { waiting = resolve; });
       },
       discardTypeahead: function () { queue.length = 0; },
@@ -127,7 +128,12 @@ var VelqScreen = (function () {
       },
       push: function (packed) {
         if (host.ended) return;
-        if (waiting) { var w = waiting; waiting = null; w(packed); }
+        if (waiting) {
+          var w = waiting;
+          waiting = null;
+          self.grid.removeAttribute("data-waiting");
+          w(packed);
+        }
         else queue.push(packed);
       },
       ended: false
