@@ -51,22 +51,10 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// A field of an RFC 4180 record: quoted when it holds a comma, a quote or a
-// line break, with its quotes doubled.
-void append_csv_field(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char ch : text) {
-        if (ch == '"') out += '"';
-        out += ch;
-    }
-    out += '"';
-}
-
 std::string number_text(Single value) { return format_single_string(value); }
+
+// A placement of the plot and the table, as if the user had typed it.
+Single placement_single(int percent) { return parse_answer(std::to_string(percent)).value.value_or(Single{}); }
 
 double to_double(Single value) {
     float f;
@@ -74,8 +62,6 @@ double to_double(Single value) {
     return static_cast<double>(f);
 }
 
-// A placement of the plot and the table, as if the user had typed it.
-Single placement_single(int percent) { return parse_answer(std::to_string(percent)).value.value_or(Single{}); }
 
 // A Single's value as JavaScript reads it back exactly (nine significant
 // digits identify a binary32).
@@ -111,25 +97,48 @@ Results results_of(const CoilOutcome& outcome) {
     return r;
 }
 
+// The table is what `velq-sweep ... -p 5:95:1 --format csv` writes for these
+// answers: its columns, its quoting, its number texts (without the blank of
+// a positive number's sign position).  Its own writer and row computation
+// cannot be built here: they need std::bit_cast and float to_chars, which
+// this emscripten's C++ library lacks.  The browser tests compare the two.
+constexpr std::array<std::string_view, 5> kResultColumns = {
+    "half_wave_feet", "overall_feet", "coil_distance_feet", "coil_inductance_uh", "coil_reactance_ohms"};
+
+void append_csv_field(std::string& out, std::string_view text) {
+    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quoted) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char ch : text) {
+        if (ch == '"') out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+
 std::string plot_and_table(const CoilAnswers& answers, const std::array<std::string, kAnswers>& texts,
                            std::string& csv) {
     plot::Figure figure;
     figure.title = "Coils for " + std::string(texts[0]) + " MHz, " + texts[1] + " inch, " + texts[2] + " %";
     figure.x_label = "Coil placement along the dipole (%)";
-    figure.legend_title = "";
     figure.width = 640;
     figure.panel_height = 200;
     plot::Series inductance{"these answers", {}}, reactance{"these answers", {}};
-    csv = "frequency,diameter,length,placement,half_wave_feet,overall_feet,distance_feet,inductance_uh,"
-          "reactance_ohms,error\r\n";
+    csv = "frequency_mhz,diameter_inch,length_percent,placement_percent";
+    for (const std::string_view name : kResultColumns) {
+        csv += ',';
+        csv += name;
+    }
+    csv += ",error,error_at\r\n";
     for (int p = kFirstPlacement; p <= kLastPlacement; ++p) {
         CoilAnswers a = answers;
         a.placement_percent = placement_single(p);
         const CoilOutcome outcome = compute_coil(a);
-        const Results r = results_of(outcome);
-        const double x = p;
-        inductance.points.push_back({x, to_double(r.values[3]), r.reached >= 4});
-        reactance.points.push_back({x, to_double(r.values[4]), r.reached >= 5});
+        const Results row = results_of(outcome);
         for (int i = 0; i < 3; ++i) {
             append_csv_field(csv, texts[static_cast<std::size_t>(i)]);
             csv += ',';
@@ -137,11 +146,22 @@ std::string plot_and_table(const CoilAnswers& answers, const std::array<std::str
         csv += std::to_string(p);
         for (int i = 0; i < 5; ++i) {
             csv += ',';
-            if (i < r.reached) append_csv_field(csv, number_text(r.values[static_cast<std::size_t>(i)]));
+            if (i >= row.reached) continue;
+            const std::string text = number_text(row.values[static_cast<std::size_t>(i)]);
+            csv += std::string_view(text).substr(text.front() == ' ' ? 1 : 0);
         }
         csv += ',';
-        if (outcome.error) append_csv_field(csv, error_message(*outcome.error));
+        if (outcome.error) {
+            append_csv_field(csv, error_message(*outcome.error));
+            csv += ',';
+            csv += kResultColumns[static_cast<std::size_t>(row.reached)];
+        } else {
+            csv += ',';
+        }
         csv += "\r\n";
+        const double x = p;
+        inductance.points.push_back({x, to_double(row.values[3]), row.reached >= 4});
+        reactance.points.push_back({x, to_double(row.values[4]), row.reached >= 5});
     }
     const double placement = to_double(answers.placement_percent);
     const CoilOutcome here = compute_coil(answers);

@@ -397,21 +397,26 @@ class DesignPanel(BrowserCase):
     def js_paths(self):
         return self.page.js("return [...document.querySelectorAll('#plot svg g.series path')].map(p => p.getAttribute('d'))")
 
-    def test_csv_link_holds_the_placement_table(self):
-        import csv
-        import io
+    def test_csv_link_holds_velq_sweeps_table(self):
+        # The download is what velq-sweep writes for the same answers over
+        # the same placements, byte for byte: rows that go through, rows that
+        # fail at some placements, answers that need quoting.
         import urllib.parse
-        link = self.driver.find_element(By.ID, "csv")
-        href = link.get_attribute("href")
-        self.assertTrue(href.startswith("data:text/csv;charset=utf-8,"))
-        self.assertEqual(link.get_attribute("download"), "velq-placement.csv")
-        rows = list(csv.reader(io.StringIO(urllib.parse.unquote(href.split(",", 1)[1]), newline="")))
-        self.assertEqual(rows[0][:4], ["frequency", "diameter", "length", "placement"])
-        self.assertEqual(len(rows), 1 + 91)
-        at_50 = next(r for r in rows[1:] if r[3] == "50")
-        self.assertEqual(at_50[:4], WORKED)
-        self.assertEqual(at_50[4:9], list(WORKED_TEXTS.values()))
-        self.assertEqual(at_50[9], "")
+        sweep = os.path.join(os.path.dirname(VELQ), "sweep", "velq-sweep")
+        self.assertTrue(os.access(sweep, os.X_OK), f"velq-sweep is not built beside velq ({sweep})")
+        for answers in (WORKED[:3], ["3E38", ".064", "70"], [" 7.15", ".064", "-70"]):
+            with self.subTest(answers=answers):
+                for field, text in zip(("frequency", "diameter", "length"), answers):
+                    self.set_answer(field, text)
+                link = self.driver.find_element(By.ID, "csv")
+                href = link.get_attribute("href")
+                self.assertTrue(href.startswith("data:text/csv;charset=utf-8,"))
+                self.assertEqual(link.get_attribute("download"), "velq-placement.csv")
+                table = urllib.parse.unquote(href.split(",", 1)[1])
+                want = subprocess.run([sweep, "-f", answers[0], "-d", answers[1], "-l", answers[2], "-p", "5:95:1",
+                                       "--format", "csv"], capture_output=True, check=True).stdout.decode()
+                self.assertEqual(table, want)
+                self.assertEqual(table.count("\r\n"), 1 + 91)
 
     def test_keyboard_only_in_a_narrow_window(self):
         d = self.driver
