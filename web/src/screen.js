@@ -76,10 +76,12 @@ var VelqScreen = (function () {
       this.cursorCell.classList.add(shapeClass[shape]);
     }
     this.grid.setAttribute("data-cursor", row + "," + col + "," + shape);
-    if (dirty) {
-      this.mirror.textContent = this.rowsText.join("\n");
-      // The line the cursor is on is what the user is asked about.
-      if (shape > 0) this.status.textContent = this.rowsText[row - 1];
+    if (dirty) this.mirror.textContent = this.rowsText.join("\n");
+    // A screen reader hears each new question once (the line the cursor
+    // comes to rest on), not every keystroke's echo.
+    if (shape > 0 && row !== this.announcedRow) {
+      this.announcedRow = row;
+      this.status.textContent = this.rowsText[row - 1];
     }
     if (this.onFirstQuestion && shape > 0) {
       var first = this.onFirstQuestion;
@@ -103,6 +105,7 @@ var VelqScreen = (function () {
     var queue = [];
     var waiting = null;
     this.runs++;
+    this.announcedRow = 0;
     this.grid.setAttribute("data-state", "running");
     this.runAgain.hidden = true;
     var host = {
