@@ -173,6 +173,14 @@ std::string plot_and_table(const CoilAnswers& answers, const std::array<std::str
     }
     figure.panels.push_back({"Coil inductance (µH)", {inductance, mark_l}});
     figure.panels.push_back({"Coil reactance (Ω)", {reactance, mark_x}});
+    // With no result anywhere there is nothing to draw (and no placement
+    // range for an axis to show); the page says so instead.
+    const auto any_present = [](const plot::Series& series) {
+        for (const plot::Point& point : series.points)
+            if (point.present) return true;
+        return false;
+    };
+    if (!any_present(inductance) && !any_present(reactance)) return {};
     std::string svg = plot::render_svg(figure);
     // Drawn inline in the page: the document's XML declaration goes.
     if (svg.rfind("<?xml", 0) == 0) svg.erase(0, svg.find('\n') + 1);
@@ -243,6 +251,10 @@ std::string plot_record(const std::array<std::string, kAnswers>& texts) {
     if (p.first_bad == kAnswers) svg = plot_and_table(p.answers, texts, csv);
     std::string out = "{\"plot\":";
     append_json_string(out, svg);
+    out += ",\"note\":";
+    append_json_string(out, p.first_bad != kAnswers ? "No plot while an answer is asked again."
+                            : svg.empty()           ? "No placement from 5 to 95 % gives a coil for these answers."
+                                                    : "");
     out += ",\"csv\":";
     append_json_string(out, csv);
     out += '}';

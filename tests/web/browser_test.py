@@ -392,7 +392,12 @@ class DesignPanel(BrowserCase):
         # Where every placement fails there is no curve to draw.
         self.set_answer("frequency", "0")
         self.assertEqual(self.js_paths(), [])
-        self.assertIn("no results", self.driver.find_element(By.ID, "plot").get_attribute("textContent"))
+        self.assertEqual(self.driver.find_element(By.ID, "plot").get_attribute("textContent"),
+                         "No placement from 5 to 95 % gives a coil for these answers.")
+        self.set_answer("frequency", "x")
+        self.assertEqual(self.driver.find_element(By.ID, "plot").get_attribute("textContent"),
+                         "No plot while an answer is asked again.")
+        self.assertIsNone(self.driver.find_element(By.ID, "csv").get_attribute("href"))
 
     def js_paths(self):
         return self.page.js("return [...document.querySelectorAll('#plot svg g.series path')].map(p => p.getAttribute('d'))")

@@ -62,9 +62,13 @@ var VelqPanel = (function () {
         var texts = self.answers();
         var r = self.evaluatePlot(texts);
         var plot = document.getElementById("plot");
-        plot.innerHTML = r.plot;
+        if (r.plot) plot.innerHTML = r.plot;
+        else plot.textContent = r.note;
         plot.setAttribute("data-answers", JSON.stringify(texts));
-        document.getElementById("csv").href = "data:text/csv;charset=utf-8," + encodeURIComponent(r.csv);
+        // No table while an answer is asked again: the link is then plain text.
+        var link = document.getElementById("csv");
+        if (r.csv) link.href = "data:text/csv;charset=utf-8," + encodeURIComponent(r.csv);
+        else link.removeAttribute("href");
         if (self.plotEntry) {
           self.plotEntry.plot = performance.now() - self.plotEntry.since;
           self.plotEntry = null;
