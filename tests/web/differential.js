@@ -34,6 +34,7 @@ const realistic = [
 const edges = [
   "0", "-7.15", "1E30", "3.4E38", "1E-30", "1.5E-45", "100", "0.0001", "99.999", "-50", "150",
   "2D1", "7.15D0", ".5e1", "&H10", "&O17", "  7.15", "7.15  ", "1e", "-0", "+3", "65535", "1E10",
+  "1E-37", "1.3E-36", "1E-20", "2E-18", "-1E-25",
 ];
 const invalid = ["abc", "1e99", "7,15", "1.5%", "--1", "1 2", "e", "&H", "9.9E+38", "1D39", "x7"];
 
@@ -89,6 +90,7 @@ require(path.resolve(dist, "velq.js"))({ noInitialRun: true, velqHost: null }).t
   const compute = core.cwrap("velq_panel", "string", ["array", "array", "array", "array"]);
   const bytes = (text) => new Uint8Array([...Buffer.from(text, "latin1"), 0]);
   let failures = 0, errors = 0, reasks = 0;
+  const kinds = new Map();
   for (let n = 0; n < COUNT; n++) {
     const answers = answerSet();
     const panel = JSON.parse(compute(...answers.map(bytes)));
@@ -112,12 +114,17 @@ require(path.resolve(dist, "velq.js"))({ noInitialRun: true, velqHost: null }).t
       if (!want && !velqSaw.error) problems.push(`velq did not ask again: ${JSON.stringify(panel.reask)}`);
       if (!want && panel.error !== velqSaw.error) problems.push(`error ${JSON.stringify(panel.error)} != velq ${JSON.stringify(velqSaw.error)}`);
     }
-    if (panel.error) errors++;
+    if (panel.error) {
+      errors++;
+      kinds.set(panel.error, (kinds.get(panel.error) || 0) + 1);
+    }
     if (problems.length) {
       failures++;
       if (failures <= 10) console.error(`answers ${JSON.stringify(answers)}:\n  ${problems.join("\n  ")}\n${velqSaw.out}`);
     }
   }
-  console.log(`panel against velq: ${COUNT} answer sets, ${errors} ending in an error, ${reasks} with an answer asked again, ${failures} different`);
+  console.log(`panel against velq: ${COUNT} answer sets, ${errors} ending in an error`
+              + ` (${[...kinds].map(([k, n]) => `${k} ${n}`).join(", ")}), ${reasks} with an answer asked again,`
+              + ` ${failures} different`);
   process.exit(failures ? 1 : 0);
 });
