@@ -17,6 +17,8 @@ class Browser:
             options.add_argument(flag)
         self.profile = tempfile.mkdtemp(prefix="velq-chromium-")
         options.add_argument(f"--user-data-dir={self.profile}")
+        # A container's small /dev/shm would make Chromium's renderer crash.
+        options.add_argument("--disable-dev-shm-usage")
         if os.geteuid() == 0:
             # Chromium's sandbox refuses to run as root.
             options.add_argument("--no-sandbox")
