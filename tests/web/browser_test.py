@@ -209,6 +209,9 @@ class ClassicScreen(BrowserCase):
             (["12.5 abc", Keys.LEFT, Keys.LEFT] + [(Keys.CONTROL, Keys.LEFT)] * 3 + ["9"], "92.5 abc", 1, 1),
             (["12.5 abc", Keys.HOME, (Keys.CONTROL, Keys.RIGHT), (Keys.CONTROL, Keys.RIGHT), (Keys.CONTROL, Keys.RIGHT)], "12.5 abc", 8, 1),
             (["12", Keys.RIGHT], "12 ", 3, 1),
+            # A typed control character and an upper-half character show as
+            # the PC's glyphs.
+            ([(Keys.CONTROL, "a"), "é½"], "\u263a\u00e9\u00bd", 3, 1),
         ]
         p = self.page
         for keys, text, index, shape in cases:
