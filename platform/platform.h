@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace velq::platform {
 
@@ -34,6 +37,11 @@ void console_output(const std::uint8_t* bytes, std::size_t count);
 
 // Reads one byte of standard input; -1 at its end (or on a read error).
 int stdin_read_byte();
+
+// The value of the environment entry that begins with exactly name and
+// "=" (case and blanks count), as bytes of the PC character set; nothing
+// when there is no such entry.
+std::optional<std::string> environment_value(std::string_view name);
 
 // A short fixed pause (the busy wait before the closing key prompt).
 void pause_briefly();

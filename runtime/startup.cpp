@@ -5,7 +5,8 @@
 // here, so they raise nothing; what can be observed (the NO87 line, the
 // console flags, the screen taken over as it stands) keeps its order.
 #include <cstdint>
-#include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "arith/arith.h"
@@ -16,29 +17,20 @@
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 
-extern char** environ;
-
 namespace velq {
 
 namespace {
 
-// The environment entry NO87=<value>, if there is one: the name must be
-// followed by "=" at the very start of an entry.  Its value, or nullptr.
-const char* no87_value() {
-    constexpr std::string_view kName = "NO87=";
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, kName.data(), kName.size()) == 0) return *entry + kName.size();
-    }
-    return nullptr;
-}
+// The value of NO87, when the environment holds it.
+std::optional<std::string> no87_value() { return platform::environment_value("NO87"); }
 
 // NO87: the coprocessor is not used.  A value that is not blank is echoed
 // from its first non-blank character on, before anything else is shown.
 void apply_no87_setting() {
     use_backend(backend_from_environment());
-    const char* setting = no87_value();
-    if (setting == nullptr) return;
-    std::string_view value(setting);
+    const std::optional<std::string> setting = no87_value();
+    if (!setting) return;
+    std::string_view value(*setting);
     const std::size_t first = value.find_first_not_of(' ');
     if (first != std::string_view::npos) {
         value.remove_prefix(first);
@@ -50,7 +42,7 @@ void apply_no87_setting() {
 }  // namespace
 
 Backend backend_from_environment() {
-    if (no87_value() != nullptr) return Backend::Software;
+    if (no87_value()) return Backend::Software;
     return x87_available() ? Backend::X87 : Backend::Software;
 }
 

@@ -76,6 +76,13 @@ int stdin_read_byte() {
     return static_cast<unsigned char>(memory.stdin_bytes[memory.stdin_pos++]);
 }
 
+std::optional<std::string> environment_value(std::string_view name) {
+    for (const std::string& entry : memory.environment)
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
+            return entry.substr(name.size() + 1);
+    return std::nullopt;
+}
+
 void pause_briefly() {}
 
 void process_exit(int status) { throw ProcessExit{status}; }

@@ -48,6 +48,7 @@ struct MemoryPlatform {
     std::string stdin_bytes;        // scripted standard input
     std::size_t stdin_pos = 0;
     std::string stdout_bytes;       // everything written to standard output
+    std::vector<std::string> environment;  // entries as NAME=value
     int bells = 0;                  // BEL codes that reached the console
     int restores = 0;               // display_restore() calls
     int discards = 0;               // keyboard_discard_typeahead() calls

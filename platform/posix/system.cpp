@@ -12,11 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/posix/cp437.h"
 #include "platform/posix/terminal.h"
+
+extern char** environ;
 
 namespace velq::platform {
 
@@ -172,6 +176,15 @@ void console_output(const std::uint8_t* bytes, std::size_t count) {
     // system_open, so a console here can always be addressed.
     if (stdout_console) display_teletype(bytes, count);
     else raw_stdout_write(bytes, count);
+}
+
+std::optional<std::string> environment_value(std::string_view name) {
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=')
+            return std::string(text.substr(name.size() + 1));
+    }
+    return std::nullopt;
 }
 
 void pause_briefly() {

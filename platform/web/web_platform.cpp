@@ -12,9 +12,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/platform.h"
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 
 namespace velq::platform {
 
@@ -123,6 +126,10 @@ void console_output(const std::uint8_t* bytes, std::size_t count) { teletype(byt
 
 int stdin_read_byte() { return -1; }
 
+// A page has no process environment (so no NO87 either: the browser has no
+// x87 unit, and the software arithmetic is the only one).
+std::optional<std::string> environment_value(std::string_view) { return std::nullopt; }
+
 void pause_briefly() {
     display_flush();
     emscripten_sleep(100);
@@ -209,12 +216,12 @@ void keyboard_discard_typeahead() { web_discard_typeahead(); }
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int velq_web_glyph(int code) {
-    return static_cast<int>(velq::platform::posix::cp437_to_unicode(static_cast<std::uint8_t>(code)));
+    return static_cast<int>(velq::platform::cp437_to_unicode(static_cast<std::uint8_t>(code)));
 }
 
 EMSCRIPTEN_KEEPALIVE int velq_web_typed_code(int ch) {
     if (ch >= 32 && ch < 127) return ch;
-    const int code = velq::platform::posix::unicode_to_cp437_upper(static_cast<char32_t>(ch));
+    const int code = velq::platform::unicode_to_cp437_upper(static_cast<char32_t>(ch));
     return code < 0 ? 0 : code;
 }
 }

@@ -1,8 +1,8 @@
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 
-namespace velq::platform::posix {
+namespace velq::platform {
 
 namespace {
 
@@ -81,4 +81,4 @@ void append_glyph(std::string& out, std::uint8_t code, bool utf8) {
     }
 }
 
-}  // namespace velq::platform::posix
+}  // namespace velq::platform
