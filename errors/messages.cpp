@@ -3,6 +3,7 @@
 // little-endian number, text, NUL, FFFFh after the last record) is built at
 // compile time from the table below, and message_text reads the block, so
 // the table is the only place a text is written down.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -131,23 +132,32 @@ static_assert(records_ascending(), "the store is searched in ascending order");
 
 constexpr auto kMessageStore = build_store();
 
+// Where each record's text starts in the store.
+constexpr auto build_offsets() {
+    std::array<std::size_t, std::size(kRecords)> offsets{};
+    std::size_t at = kTag.size();
+    for (std::size_t i = 0; i < std::size(kRecords); ++i) {
+        offsets[i] = at + 2;
+        at += 2 + kRecords[i].text.size() + 1;
+    }
+    return offsets;
+}
+constexpr auto kRecordOffsets = build_offsets();
+
 }  // namespace
 
 std::optional<std::string_view> message_text(ErrorNumber number) {
     if (number < 0x100) number = static_cast<ErrorNumber>(0x1000 + number);
-    std::size_t at = kTag.size();
-    for (;;) {
-        const auto low = static_cast<unsigned char>(kMessageStore[at]);
-        const auto high = static_cast<unsigned char>(kMessageStore[at + 1]);
-        const auto record = static_cast<ErrorNumber>(low | (high << 8));
-        at += 2;
-        if (record == kEndOfStore) return std::nullopt;
-        std::size_t end = at;
-        while (kMessageStore[end] != '\0') ++end;
-        const std::string_view text(&kMessageStore[at], end - at);
-        if (record == number) return text;
-        at += text.size() + 1;
-    }
+    // The records are in ascending order (checked above), so the store's
+    // walk from its start finds the same record as this search; the walk
+    // cost most of the time of a script that is asked again and again.
+    const auto* const first = std::begin(kRecords);
+    const auto* const last = std::end(kRecords);
+    const auto* const found =
+        std::lower_bound(first, last, number, [](const MessageRecord& r, ErrorNumber n) { return r.number < n; });
+    if (found == last || found->number != number) return std::nullopt;
+    // The text as the store holds it.
+    return std::string_view(&kMessageStore[kRecordOffsets[static_cast<std::size_t>(found - first)]], found->text.size());
 }
 
 }  // namespace velq

@@ -87,9 +87,11 @@ void display_set_cursor(CursorShape shape);
 // Sends everything buffered to the display.  Called before every wait.
 void display_flush();
 
-// Gives the display back as it was found: cursor shown with its default
-// shape, attributes and scroll region reset.  Safe to call more than once
-// and from a signal handler.
+// Gives the display back as it was found: cursor shown in the shape it had
+// at start (or the default when the terminal cannot say),
+// attributes and scroll region reset.  Safe to call more than once;
+// not from a signal handler (the platform's handlers have an entry of their
+// own that only writes bytes prepared beforehand).
 void display_restore();
 
 // ---------------------------------------------------------------- keyboard

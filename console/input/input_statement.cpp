@@ -14,7 +14,9 @@ namespace velq {
 namespace {
 
 void show_message(ErrorNumber number) {
-    for (char c : message_or_unprintable(number)) put_char(static_cast<std::uint8_t>(c));
+    // One run through the character writer, as the characters one by one
+    // would go: a script asked again and again writes this most of all.
+    write_text(message_or_unprintable(number));
 }
 
 }  // namespace

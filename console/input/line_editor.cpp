@@ -111,13 +111,15 @@ void step_forward(int cells) {
 }
 
 struct Editor {
-    EntryBuffer entry;
+    EntryBuffer& entry;  // the caller's, so that it is returned without a copy
     bool insert = false;
-    std::uint8_t run[kRunLimit] = {};
+    std::uint8_t run[kRunLimit];  // only the first run_length are read
     int run_length = 0;
     bool echo = false;  // the screen shows the entry
     int at = 0;         // the index the screen's cursor stands at
     int shown = 0;      // cells from the entry start that show text
+
+    explicit Editor(EntryBuffer& text) : entry(text) {}
 
     void terminate() { entry.text[entry.length] = 0; }
 
@@ -348,7 +350,8 @@ struct GlyphModeScope {
 }  // namespace
 
 EntryBuffer edit_line(Location at) {
-    Editor editor;
+    EntryBuffer entry;
+    Editor editor{entry};
     const bool from_keyboard = console_flags.stdin_is_console;
     editor.echo = text_screen.stdout_is_console || from_keyboard;
     GlyphModeScope glyphs;
@@ -384,7 +387,7 @@ EntryBuffer edit_line(Location at) {
                 if (editor.act(key.code)) {
                     text_screen.glyph_mode = false;
                     if (!text_screen.stdout_is_console) redirected_write(editor.entry.str());
-                    return editor.entry;
+                    return entry;
                 }
                 break;
             case KeyKind::Bell:

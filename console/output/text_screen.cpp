@@ -129,21 +129,26 @@ void control_action(std::uint8_t code) {
     sync_console();
 }
 
-void append_redirected(std::string& out, std::uint8_t code) {
-    if (code == 13 || code == 10) {
-        out += "\r\n";
-        ts.redirected_col = 1;
-        return;
-    }
-    out.push_back(static_cast<char>(code));
-    if (code >= 32) ++ts.redirected_col;
-}
-
+// Each code is one byte, CR and LF the pair CR LF.  Runs between line
+// ends go out as they are, in one piece: a script asked again and again
+// writes little else.
 void write_redirected(const std::uint8_t* codes, std::size_t count) {
-    std::string out;
-    out.reserve(count + 2);
-    for (std::size_t i = 0; i < count; ++i) append_redirected(out, codes[i]);
-    platform::stdout_write(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+    static constexpr std::uint8_t kLineEnd[2] = {'\r', '\n'};
+    std::size_t i = 0;
+    while (i < count) {
+        std::size_t end = i;
+        int printable = 0;
+        while (end < count && codes[end] != 13 && codes[end] != 10) {
+            if (codes[end] >= 32) ++printable;
+            ++end;
+        }
+        if (end > i) platform::stdout_write(codes + i, end - i);
+        ts.redirected_col += printable;
+        if (end == count) break;
+        platform::stdout_write(kLineEnd, 2);
+        ts.redirected_col = 1;
+        i = end + 1;
+    }
 }
 
 void write_any(const std::uint8_t* codes, std::size_t count) {

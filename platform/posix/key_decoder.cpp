@@ -245,6 +245,13 @@ KeyPress decode_csi(KeyDecoder& d, ByteReader read, void* context) {
         b = next_byte(d, read, context, d.esc_delay_ms);
     }
     if (seq.size() >= kMaxSequence) return kDrop;
+    if (b == 'M' && params.empty() && intermediates.empty()) {
+        // An X10 mouse report: CSI M and three bytes of button, column
+        // and row, which may be anything.
+        for (int i = 0; i < 3; ++i)
+            if (next_byte(d, read, context, d.esc_delay_ms) < 0) break;
+        return kDrop;
+    }
     if (const KeyPress* k = find_sequence(d, seq)) return *k;
     return map_csi(params, intermediates, b);
 }
@@ -271,6 +278,26 @@ KeyPress decode_ss3(KeyDecoder& d, ByteReader read, void* context) {
     }
 }
 
+// A control string the terminal sends as a reply or report (OSC: colours,
+// titles; DCS: status strings; APC, PM, SOS), from the byte after its
+// introducer to its end: ST (ESC \) or BEL.  Nothing in it is typed.  The
+// bytes of one reply arrive together; a pause ends the string as well, so
+// that a lone Alt-P or Alt-] costs at most that pause.
+KeyPress skip_control_string(KeyDecoder& d, ByteReader read, void* context) {
+    constexpr std::size_t kLongest = 1 << 16;
+    const int wait = d.esc_delay_ms < 100 ? 100 : d.esc_delay_ms;
+    for (std::size_t n = 0; n < kLongest; ++n) {
+        const int b = next_byte(d, read, context, wait);
+        if (b < 0 || b == 0x07) return kDrop;
+        if (b == 0x1B) {
+            const int c = next_byte(d, read, context, wait);
+            if (c >= 0 && c != '\\') d.pending = c;
+            return kDrop;
+        }
+    }
+    return kDrop;
+}
+
 bool alt_bell_key(int b) {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '=';
 }
@@ -285,6 +312,19 @@ KeyPress decode_escape(KeyDecoder& d, ByteReader read, void* context) {
     }
     if (b == '[') return decode_csi(d, read, context);
     if (b == 'O') return decode_ss3(d, read, context);
+    const bool named = is_prefix_of_sequence(d, std::string{'\x1B', static_cast<char>(b)});
+    if (!named && (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X')) {
+        // Alt with that key, unless more follows at once.
+        const int c = next_byte(d, read, context, d.esc_delay_ms);
+        if (c == kReadTimeout) return b == ']' ? kDrop : kBell;
+        if (c < 0) return kDrop;
+        if (c == 0x07) return kDrop;  // an empty string
+        if (c == 0x1B) {
+            d.pending = c;
+            return kDrop;
+        }
+        return skip_control_string(d, read, context);
+    }
     // Some other sequence the terminal description names.
     std::string seq = "\x1B";
     seq.push_back(static_cast<char>(b));
@@ -351,7 +391,7 @@ KeyPress decode_key(KeyDecoder& d, ByteReader read, void* context) {
     if (b < 0) return kDrop;
     if (b == 0x1B) return decode_escape(d, read, context);
     if (b == 0) return kBell;  // Ctrl-Space, Ctrl-2
-    if (b == d.backspace_byte) return key(KeyName::Character, 8);
+    if (b == d.backspace_byte || b == d.erase_byte) return key(KeyName::Character, 8);
     if (b < 0x80) return key(KeyName::Character, static_cast<std::uint8_t>(b));
     if (d.utf8) return decode_utf8(d, read, context, b);
     // In other locales the upper half means nothing we can trust.

@@ -29,6 +29,11 @@ struct KeyDecoder {
     // From the terminal description; looked up before the built-in forms.
     std::vector<KeySequence> sequences;
     int backspace_byte = 127;  // what the terminal's Backspace key sends
+    // The terminal's own erase character (the tty's VERASE; -1: none).  A
+    // terminal description and the tty often disagree on whether Backspace
+    // sends DEL or ^H; both are Backspace then.  Only where both say ^H is
+    // DEL told apart, as Ctrl-Backspace.
+    int erase_byte = -1;
     bool utf8 = false;         // typed characters arrive as UTF-8
     int esc_delay_ms = 50;     // how long a lone Esc waits for more
     int pending = -1;          // a byte read ahead that starts the next key

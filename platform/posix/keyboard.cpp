@@ -4,6 +4,9 @@
 // terminal it is put into raw mode for the whole run, so that keys typed
 // while the program computes stay in the buffer unechoed, and Ctrl-C,
 // Ctrl-\ and Ctrl-Z arrive as bytes for the editor instead of signals.
+// The modes are the foreground job's to set: started in the background (or
+// sent there), the program takes them only once it is in the foreground
+// again, at the continue signal or at the next read of a key.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,7 +40,20 @@ bool keyboard_active = false;
 
 struct termios g_saved {};
 struct termios g_raw {};
+// The raw modes are wanted for the run / are set on the terminal.
+volatile std::sig_atomic_t g_raw_wanted = 0;
 volatile std::sig_atomic_t g_raw_active = 0;
+
+// Async-signal-safe.
+void take_raw_mode() {
+    if (!g_raw_wanted || !in_foreground(0)) return;
+    // Sent to the background between the test and the call, the call
+    // stops us; continued, it fails with EINTR and we look again.
+    while (tcsetattr(0, TCSANOW, &g_raw) != 0) {
+        if (errno != EINTR || !in_foreground(0)) return;
+    }
+    g_raw_active = 1;
+}
 
 // Waits up to timeout_ms (< 0: for ever) for bytes; false on a timeout or
 // at the end of the input.
@@ -46,13 +62,22 @@ bool fill(int timeout_ms) {
     if (input.ended) return false;
     bool flushed = false;
     while (true) {
-        if (display_resumed_pending() && keyboard_active) display_flush();
+        if (keyboard_active) {
+            // A background job that wants a key waits to be brought to
+            // the foreground, stopped as the shell expects it to be.
+            if (!in_foreground(0)) raise(SIGTTIN);
+            if (g_raw_wanted && !g_raw_active) {
+                take_raw_mode();
+                display_note_resumed();
+            }
+            if (display_resumed_pending()) display_flush();
+        }
         struct pollfd p {0, POLLIN, 0};
         int ready = poll(&p, 1, 0);
         if (ready == 0 && timeout_ms != 0) {
-            // About to wait: whatever was drawn must be on the screen
+            // About to wait: whatever was written or drawn must be out
             // first, also while a slow pipe feeds the answers.
-            if (!flushed) display_flush();
+            if (!flushed) flush_before_wait();
             flushed = true;
             ready = poll(&p, 1, timeout_ms);
         }
@@ -102,17 +127,22 @@ void keyboard_open(bool utf8) {
     else if (kbs.size() > 1) decoder.sequences.push_back({kbs, {KeyName::Character, 8}});
 
     if (tcgetattr(0, &g_saved) != 0) return;
+    if (g_saved.c_cc[VERASE] != _POSIX_VDISABLE) decoder.erase_byte = g_saved.c_cc[VERASE];
     g_raw = g_saved;
     g_raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK | PARMRK);
     g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     g_raw.c_cc[VMIN] = 1;
     g_raw.c_cc[VTIME] = 0;
     // TCSANOW: keys typed before the start stay in the buffer.
-    if (tcsetattr(0, TCSANOW, &g_raw) == 0) g_raw_active = 1;
+    g_raw_wanted = 1;
+    take_raw_mode();
 }
 
 void keyboard_restore_mode() {
     if (!g_raw_active) return;
+    g_raw_active = 0;
+    // In the background the modes are the shell's (it has set its own).
+    if (!in_foreground(0)) return;
     // A background process may give the modes back without being stopped
     // for it when SIGTTOU is blocked.
     sigset_t block, old;
@@ -124,38 +154,82 @@ void keyboard_restore_mode() {
 }
 
 void keyboard_release() {
-    keyboard_restore_mode();
     // A SIGCONT from now on finds nothing to take again.
-    g_raw_active = 0;
+    g_raw_wanted = 0;
+    keyboard_restore_mode();
 }
 
 void keyboard_reapply_mode() {
-    if (!g_raw_active) return;
     // Only in the foreground: a background job would be stopped for it,
-    // and comes back here when it is continued in the foreground.
-    if (tcgetpgrp(0) != getpgrp()) return;
-    tcsetattr(0, TCSANOW, &g_raw);
+    // and takes them when it is continued in the foreground.
+    take_raw_mode();
 }
 
-bool keyboard_query_cursor(int fd, int& row, int& col) {
+namespace {
+
+// Reads a run of digits at j as a number, capped: a terminal (or anything
+// posing as one) may send as many as it likes.
+int read_number(const std::uint8_t* bytes, std::size_t have, std::size_t& j) {
+    int value = 0;
+    while (j < have && bytes[j] >= '0' && bytes[j] <= '9') {
+        if (value < 100000) value = value * 10 + (bytes[j] - '0');
+        ++j;
+    }
+    return value;
+}
+
+// Cuts bytes [from, to) out of the input buffer.
+void cut(std::size_t from, std::size_t to) {
+    std::memmove(input.buffer + from, input.buffer + to, input.len - to);
+    input.len -= to - from;
+}
+
+// Finds and cuts out a DECRQSS answer for the cursor style in [from, to):
+// DCS 1 $ r Ps SP q ST (valid) or DCS 0 $ r ST (not known).
+// Whether one was found.
+bool cut_style_answer(std::size_t from, std::size_t to, int& style) {
+    const std::uint8_t* b = input.buffer;
+    for (std::size_t i = from; i + 5 < to; ++i) {
+        if (b[i] != 0x1B || b[i + 1] != 'P' || (b[i + 2] != '0' && b[i + 2] != '1') || b[i + 3] != '$' || b[i + 4] != 'r')
+            continue;
+        const bool valid = b[i + 2] == '1';
+        std::size_t j = i + 5;
+        const int ps = read_number(b, to, j);
+        // Up to ST.
+        while (j + 1 < to && !(b[j] == 0x1B && b[j + 1] == '\\')) ++j;
+        if (j + 1 >= to) return false;
+        if (valid && j >= 2 && b[j - 2] == ' ' && b[j - 1] == 'q' && ps <= 6) style = ps;
+        cut(i, j + 2);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool keyboard_query_start(int fd, bool ask_style, int& row, int& col, int& style) {
+    style = -1;
     if (!g_raw_active) return false;
+    // The cursor's style (DECRQSS for DECSCUSR), so that the end gives it
+    // back rather than the terminal's default; then where the cursor is.
+    // A terminal answers in order, so the style's answer (if any) comes
+    // before the position's.
+    if (ask_style) write_all(fd, "\x1BP$q q\x1B\\", 8);
     write_all(fd, "\x1B[6n", 4);
     // The answer is CSI row ; col R; keys typed meanwhile stay buffered.
     // Collect new bytes at the end of the buffer and cut the answer out.
-    for (int waits = 0; waits < 20; ++waits) {
+    for (int waits = 0; waits < 50; ++waits) {
         const std::size_t have = input.len;
         for (std::size_t i = input.pos; i + 1 < have; ++i) {
             if (input.buffer[i] != 0x1B || input.buffer[i + 1] != '[') continue;
             std::size_t j = i + 2;
-            int r = 0;
-            int c = 0;
-            while (j < have && input.buffer[j] >= '0' && input.buffer[j] <= '9') r = r * 10 + (input.buffer[j++] - '0');
+            const int r = read_number(input.buffer, have, j);
             if (j >= have || input.buffer[j] != ';') continue;
             ++j;
-            while (j < have && input.buffer[j] >= '0' && input.buffer[j] <= '9') c = c * 10 + (input.buffer[j++] - '0');
+            const int c = read_number(input.buffer, have, j);
             if (j >= have || input.buffer[j] != 'R') continue;
-            std::memmove(input.buffer + i, input.buffer + j + 1, have - (j + 1));
-            input.len -= (j + 1 - i);
+            cut(i, j + 1);
+            if (ask_style) cut_style_answer(input.pos, i, style);
             row = r;
             col = c;
             return r > 0 && c > 0;
@@ -191,7 +265,7 @@ KeyPress keyboard_read() {
     using namespace posix;
     // With a key already typed there is no wait, and nothing needs to be
     // shown before it is read: a burst of keys is drawn once, at its end.
-    if (!keyboard_key_waiting()) display_flush();
+    if (!keyboard_key_waiting()) flush_before_wait();
     if (!keyboard_active) return {KeyName::EndOfInput, 0};
     return decode_key(decoder, read_byte, nullptr);
 }

@@ -126,6 +126,12 @@ bool pty_start(PtyTerminal& t, const std::vector<std::string>& argv, const std::
     char name[256] = {};
     if (openpty(&t.master, &t.slave, name, nullptr, &size) != 0) return false;
     t.slave_name = name;
+    if (t.erase_char >= 0) {
+        struct termios modes {};
+        tcgetattr(t.slave, &modes);
+        modes.c_cc[VERASE] = static_cast<cc_t>(t.erase_char);
+        tcsetattr(t.slave, TCSANOW, &modes);
+    }
     t.vt = vterm_new(rows, cols);
     vterm_set_utf8(t.vt, 1);
     t.screen = vterm_obtain_screen(t.vt);

@@ -31,6 +31,7 @@ struct PtyTerminal {
     int cursor_shape = 1;     // VTERM_PROP_CURSORSHAPE_*
     bool cursor_blink = false;
     int bells = 0;
+    int erase_char = -1;      // set before pty_start: the tty's VERASE
     std::string stty_at_start;      // the modes before the program ran
     std::size_t bytes_written = 0;  // everything the program wrote
     std::string output;             // and the bytes themselves

@@ -33,8 +33,9 @@ bool ask(const InputDescriptor& d, std::vector<Single*> targets) {
 class InputStatement : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Until the number parser is in, text that is no number still parses.
-        if (parse_single_item("abc", 0).next == 0) GTEST_SKIP() << "the number parser is a placeholder";
+        // A parser that takes text which is no number makes every case here
+        // meaningless: that is a failure, never a reason to skip them.
+        ASSERT_NE(parse_single_item("abc", 0).next, 0u) << "the number parser accepts \"abc\"";
     }
 };
 

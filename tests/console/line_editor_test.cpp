@@ -479,7 +479,7 @@ std::string mask_location(std::string text) {
 
 TEST(LineEditor, AnswersAsTheRecordedRunsShowThem) {
     const std::filesystem::path folder = VELQ_TRANSCRIPTS;
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no recorded runs at " << folder;
+    ASSERT_TRUE(std::filesystem::exists(folder)) << "no recorded runs at " << folder;
     const std::vector<std::string> prompts = {
         "Frequency (Mhz): ", "Element diameter (decimal inch): ", "Antenna length, percentage of half wave: ",
         "Placement of two coils along dipole, in percent: "};

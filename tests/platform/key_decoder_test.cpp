@@ -182,6 +182,35 @@ TEST(KeyDecoder, ControlBytesAndBackspace) {
     KeyDecoder bs_is_ctrl_h;
     bs_is_ctrl_h.backspace_byte = 8;
     run_cases({{{"\x08\x7f"}, {C(8), C(127)}}}, bs_is_ctrl_h);  // then DEL is Ctrl-Backspace
+    // A description whose Backspace is ^H (vt100, vt220, ansi) in a
+    // terminal whose erase character is DEL: both are Backspace.
+    KeyDecoder described_ctrl_h_erase_del = bs_is_ctrl_h;
+    described_ctrl_h_erase_del.erase_byte = 127;
+    run_cases({{{"ab\x7f\x08"}, {C('a'), C('b'), C(8), C(8)}}}, described_ctrl_h_erase_del);
+    KeyDecoder both_ctrl_h = bs_is_ctrl_h;
+    both_ctrl_h.erase_byte = 8;
+    run_cases({{{"\x08\x7f"}, {C(8), C(127)}}}, both_ctrl_h);
+}
+
+// What a terminal sends on its own (answers to queries, reports it was
+// asked for by someone else) is read to its end and never typed.
+TEST(KeyDecoder, TerminalRepliesAndReportsAreDropped) {
+    run_cases(
+        {
+            {{"\x1b]11;rgb:0000/0000/0000\x07" "5"}, {kDrop, C('5')}},        // OSC colour reply, BEL
+            {{"\x1b]10;rgb:ffff/ffff/ffff\x1b\\" "5"}, {kDrop, C('5')}},   // ended by ST
+            {{"\x1bP1$r2 q\x1b\\" "x"}, {kDrop, C('x')}},                  // DCS status string
+            {{"\x1b_Gi=1;OK\x1b\\" "x"}, {kDrop, C('x')}},                 // APC
+            {{"\x1b^privacy\x1b\\\x1bXsos\x1b\\" "x"}, {kDrop, kDrop, C('x')}},  // PM, SOS
+            {{"\x1b[M !!" "x"}, {kDrop, C('x')}},                             // X10 mouse report
+            {{"\x1b[M\xff\xff\xff" "x"}, {kDrop, C('x')}},
+            {{"\x1b[<0;12;5M\x1b[<0;12;5m" "x"}, {kDrop, kDrop, C('x')}},  // SGR mouse
+            {{"\x1b[I\x1b[O" "x"}, {kDrop, kDrop, C('x')}},                // focus in, out
+            {{"\x1b[200~" "1.5" "\x1b[201~"}, {kDrop, C('1'), C('.'), C('5'), kDrop}},  // paste markers
+            {{"\x1b]2;title", "x"}, {kDrop, C('x')}},                          // cut off by a pause
+            {{"\x1bP", "x"}, {kBell, C('x')}},                                 // Alt-P typed alone
+        },
+        KeyDecoder{});
 }
 
 TEST(KeyDecoder, Utf8CharactersBecomeCodePage437) {

@@ -256,3 +256,51 @@ TEST(TerminalKeys, TypedCharactersAndGlyphsFollowTheLocale) {
 
 }  // namespace
 }  // namespace velq::terminal_test
+
+namespace velq::terminal_test {
+namespace {
+
+// What reaches the editor besides keys, and Backspace as the terminal's
+// description and the tty's erase character have it.  Each input arrives
+// in one piece, as a terminal sends it.
+TEST(TerminalKeys, BackspaceFromTheEraseCharacterAndRepliesThatAreNotTyped) {
+    struct Input {
+        const char* what;
+        const char* term;
+        int erase;           // the tty's erase character
+        const char* bytes;
+        const char* returned;
+    };
+    const Input inputs[] = {
+        // Descriptions whose Backspace is ^H, in a terminal that sends DEL.
+        {"vt100, erase DEL", "vt100", 0x7f, "ab\x7f\x7f" "c\r", "c"},
+        {"vt220, erase DEL", "vt220", 0x7f, "ab\x7f" "c\r", "ac"},
+        {"ansi, erase DEL", "ansi", 0x7f, "ab\x7f" "c\r", "ac"},
+        // DEL in the description, ^H in the tty: both delete.
+        {"xterm, erase ^H", "xterm-256color", 0x08, "ab\x08" "c\x7f" "d\r", "ad"},
+        // ^H in both: DEL is then Ctrl-Backspace, a typed character.
+        {"vt100, erase ^H", "vt100", 0x08, "ab\x08" "c\x7f\r", "ac\xe2\x8c\x82"},
+        {"OSC colour reply, BEL", "xterm-256color", 0x7f, "7.1\x1b]11;rgb:0000/0000/0000\x07" "5\r", "7.15"},
+        {"OSC colour reply, ST", "xterm-256color", 0x7f, "7.1\x1b]10;rgb:ffff/ffff/ffff\x1b\\" "5\r", "7.15"},
+        {"DCS status reply", "xterm-256color", 0x7f, "7\x1bP1$r2 q\x1b\\" ".1\r", "7.1"},
+        {"APC and PM", "xterm-256color", 0x7f, "7\x1b_Gi=1;OK\x1b\\\x1b^x\x1b\\" ".1\r", "7.1"},
+        {"X10 mouse", "xterm-256color", 0x7f, "7\x1b[M !!.1\r", "7.1"},
+        {"SGR mouse", "xterm-256color", 0x7f, "7\x1b[<0;12;5M\x1b[<0;12;5m.1\r", "7.1"},
+        {"focus reports", "xterm-256color", 0x7f, "7\x1b[I\x1b[O.1\r", "7.1"},
+        {"bracketed paste", "xterm-256color", 0x7f, "\x1b[200~7.15\x1b[201~\r", "7.15"},
+    };
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.what);
+        PtyTerminal t;
+        t.erase_char = in.erase;
+        ASSERT_TRUE(pty_start(t, {kEditor}, {std::string("TERM=") + in.term, "LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("? ", 0) == 0 && t.cursor_visible; }));
+        pty_send(t, in.bytes);
+        ASSERT_TRUE(pty_wait_exit(t)) << pty_row(t, 1);
+        EXPECT_EQ(trimmed(pty_row(t, 2)), std::string("[") + in.returned + "]");
+        EXPECT_EQ(pty_stty(t), t.stty_at_start);
+    }
+}
+
+}  // namespace
+}  // namespace velq::terminal_test

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,15 @@ TEST(TerminalScreen, StartsWhereTheCursorStood) {
     ASSERT_TRUE(pty_wait_exit(wide));
     EXPECT_EQ(pty_row(wide, 1).substr(0, 22), "start 1 1 size 100 30 ");
 
+    // A position answer with a digit run no number can hold: the program
+    // neither overflows nor fails, and takes the largest row it can.
+    PtyTerminal long_answer;
+    ASSERT_TRUE(pty_start(long_answer, {kProbe, "start"}, {"TERM=xterm-256color"}));
+    pty_send(long_answer, "\x1b[" + std::string(40, '9') + ";7R");  // ahead of the terminal's own
+    ASSERT_TRUE(pty_wait_exit(long_answer));
+    EXPECT_TRUE(WIFEXITED(long_answer.status) && WEXITSTATUS(long_answer.status) == 0) << long_answer.status;
+    EXPECT_EQ(pty_row(long_answer, 1).substr(0, 22), "start 25 7 size 80 25 ");
+
     PtyTerminal typed_ahead;
     ASSERT_TRUE(pty_start(typed_ahead, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     pty_send(typed_ahead, "x");
@@ -119,8 +129,12 @@ struct Ending {
 };
 
 TEST(TerminalModes, AreGivenBackHoweverTheProgramEnds) {
-    const Ending endings[] = {{"key", 0},          {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
-                              {"SIGINT", SIGINT},  {"SIGQUIT", SIGQUIT}};
+    // Every signal whose default action ends the process, the program's own
+    // faults (SIGABRT: a failed assertion, an uncaught exception) included.
+    const Ending endings[] = {{"key", 0},           {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},
+                              {"SIGQUIT", SIGQUIT}, {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},
+                              {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},   {"SIGILL", SIGILL},
+                              {"SIGABRT", SIGABRT}, {"SIGXCPU", SIGXCPU}, {"SIGVTALRM", SIGVTALRM}};
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
         PtyTerminal t;
@@ -210,6 +224,104 @@ TEST(TerminalModes, HangUpEndsTheProgram) {
     int status = 0;
     EXPECT_EQ(waitpid(t.shell, &status, 0), t.shell);
     t.exited = true;
+}
+
+}  // namespace
+}  // namespace velq::terminal_test
+
+namespace velq::terminal_test {
+namespace {
+
+// The cursor's style as the user had it (here a steady bar) is what the
+// end gives back, not the terminal's default; the terminal is asked for it
+// at start, with the question for the cursor's place.
+TEST(TerminalModes, TheCursorStyleAtStartIsGivenBack) {
+    for (int signal_number : {0, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        PtyTerminal t;
+        ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+        pty_scribble(t, "\x1b[6 q");  // before the program's question is read
+        ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
+        EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+        if (signal_number == 0) pty_send(t, "x");
+        else kill(t.program, signal_number);
+        ASSERT_TRUE(pty_wait_exit(t));
+        EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_BAR_LEFT);
+        EXPECT_FALSE(t.cursor_blink);
+        EXPECT_TRUE(t.cursor_visible);
+    }
+}
+
+std::string file_text(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// velq started from an interactive shell with its standard handles closed
+// or redirected.  Nothing may hang, the terminal's modes come back, and a
+// terminal that is neither handle is left alone.
+TEST(TerminalHandles, ClosedAndRedirectedStandardHandles) {
+    struct Run {
+        const char* what;
+        const char* command;   // %V: velq, %O: an output file
+        const char* typed;     // keys typed once it runs
+        bool terminal_untouched;
+        const char* in_file;   // what the output file must hold (a part of it)
+        const char* on_screen; // a row that must be shown ("" none)
+        const char* never_on_screen;
+    };
+    const Run runs[] = {
+        {"both redirected", "printf '7.15\\r.064\\r70\\r50\\r' | %V > %O", "", true,
+         "Coil reactance, ohms:  455.0437 \r\n\r\n", "", "Program calculates"},
+        {"input closed, output to a file", "%V <&- > %O", "", true,
+         "Frequency (Mhz): \r\nInput past end of file in module VELQ", "", "Program calculates"},
+        {"input closed, output the terminal", "%V <&-", "", false, "", "Input past end of file", ""},
+        {"output closed", "%V >&-", "7.15\r.064\r70\r50\r", false, "", "", "Program calculates"},
+        {"output closed, input from a file", "printf '7.15\\r.064\\r70\\r50\\r' | %V >&-", "", true, "", "",
+         "Program calculates"},
+        {"error output closed", "%V 2>&-", "7.15\r.064\r70\r50\r", false, "", "Coil reactance, ohms:  455.0437", ""},
+    };
+    char dir_template[] = "/tmp/velq_handles_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string out = std::string(dir_template) + "/out";
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        std::remove(out.c_str());
+        std::string command = r.command;
+        for (std::size_t at; (at = command.find("%V")) != std::string::npos;) command.replace(at, 2, VELQ_BINARY);
+        for (std::size_t at; (at = command.find("%O")) != std::string::npos;) command.replace(at, 2, out);
+        PtyTerminal t;
+        ASSERT_TRUE(pty_start(t, {"/bin/sh", "-c", command}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+        if (*r.typed != '\0') {
+            ASSERT_TRUE(pty_pump_until(t, [&] { return t.cursor_visible && t.bytes_written > 0; }));
+            for (const char* c = r.typed; *c != '\0'; ++c) {
+                pty_send(t, std::string(1, *c));
+                pty_pump_until(t, [] { return false; }, 5);
+            }
+        }
+        ASSERT_TRUE(pty_wait_exit(t, 60000)) << "still running: " << pty_row(t, 1);
+        EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << t.status;
+        EXPECT_EQ(pty_stty(t), t.stty_at_start);
+        if (r.terminal_untouched) {
+            EXPECT_EQ(t.bytes_written, 0u) << t.output;
+        }
+        const std::string written = file_text(out);
+        EXPECT_NE(written.find(r.in_file), std::string::npos) << written;
+        std::string screen;
+        for (int row = 1; row <= t.rows; ++row) screen += pty_row(t, row) + "\n";
+        EXPECT_NE(screen.find(r.on_screen), std::string::npos) << screen;
+        if (*r.never_on_screen != '\0') {
+            EXPECT_EQ(screen.find(r.never_on_screen), std::string::npos) << screen;
+        }
+    }
+    std::remove(out.c_str());
+    rmdir(dir_template);
 }
 
 }  // namespace
