@@ -13,7 +13,9 @@ set(rules
   "calc/coil_formula|errors/,arith/,calc/coil_formula.h"
   "calc/|errors/,arith/,console/output/,console/input/,calc/"
   "runtime/|errors/,arith/,console/output/,console/input/,calc/,runtime/,platform/platform.h"
-  "platform/|platform/")
+  "platform/|platform/"
+  "sweep/plot|sweep/plot.h"
+  "sweep/|errors/,arith/,console/output/number_format.h,console/input/answer_parse.h,calc/coil_formula.h,sweep/")
 
 set(failures "")
 foreach(rule ${rules})

@@ -1,5 +1,6 @@
 #include "sweep/csv_input.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace velq::sweep {
@@ -120,8 +121,10 @@ CsvColumns columns_from_first_record(const std::vector<std::string>& first, std:
             if (found[k] < 0) error += std::string(" ") + kMissing[k];
         return columns;
     }
-    for (int k = 0; k < 4; ++k) columns.index[k] = found[k];
-    columns.fields = first.size();
+    for (int k = 0; k < 4; ++k) {
+        columns.index[k] = found[k];
+        columns.last_answer = std::max(columns.last_answer, static_cast<std::size_t>(found[k]));
+    }
     columns.header = true;
     return columns;
 }

@@ -22,7 +22,8 @@ bool read_record(CsvReader& reader, std::vector<std::string>& fields);
 // Which field of a record holds each answer, in dialogue order.
 struct CsvColumns {
     int index[4] = {0, 1, 2, 3};
-    std::size_t fields = 4;  // without a header, a record has exactly four
+    std::size_t last_answer = 3;  // the highest index above: a record needs that many fields and one
+                                  // more (without a header, exactly four)
     bool header = false;
 };
 

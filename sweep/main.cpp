@@ -1,6 +1,11 @@
 // velq-sweep: tables and plots of many loading-coil designs, each number
 // the one velq's dialogue prints for the same four answers.
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +24,12 @@ int refuse(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace velq::sweep;
+#ifdef _WIN32
+    // The formats choose their own line ends (CR LF for CSV): the standard
+    // handles must not add a CR of their own.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     CommandLine line = parse_command_line(argc, argv, isatty(1) != 0, isatty(2) != 0);
     switch (line.outcome) {
     case CommandLine::Help:
@@ -52,6 +63,13 @@ int main(int argc, char** argv) {
         }
     }
     std::FILE* out = stdout;
+    if (job.from_csv && job.input_path != "-" && !job.output_path.empty() && job.output_path != "-") {
+        // Opening the output would empty the input before it is read.
+        struct stat in_stat {}, out_stat {};
+        if (::stat(job.input_path.c_str(), &in_stat) == 0 && ::stat(job.output_path.c_str(), &out_stat) == 0 &&
+            in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino)
+            return refuse("--output \"" + job.output_path + "\" is the input file");
+    }
     if (!job.output_path.empty() && job.output_path != "-") {
         out = std::fopen(job.output_path.c_str(), "wb");
         if (!out) return refuse("--output \"" + job.output_path + "\": " + std::strerror(errno));

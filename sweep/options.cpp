@@ -33,13 +33,13 @@ const char kUsage[] =
 
 namespace {
 
-struct OptionSpec {
+struct OptionInfo {
     std::string_view long_name;
     char short_name;
     bool takes_value;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"frequency", 'f', true}, {"diameter", 'd', true}, {"length", 'l', true}, {"placement", 'p', true},
     {"input", 'i', true},     {"output", 'o', true},   {"format", 0, true},   {"exact", 0, false},
     {"metric", 0, false},     {"threads", 0, true},    {"backend", 0, true},  {"force", 0, false},
@@ -67,7 +67,7 @@ CommandLine parse_command_line(int argc, const char* const argv[], bool stdout_i
 
     for (int a = 1; a < argc; ++a) {
         const std::string_view arg = argv[a];
-        const OptionSpec* spec = nullptr;
+        const OptionInfo* option = nullptr;
         std::string_view value;
         bool inline_value = false;
         std::string shown;  // the option as the user wrote it
@@ -79,30 +79,30 @@ CommandLine parse_command_line(int argc, const char* const argv[], bool stdout_i
                 name = name.substr(0, eq);
                 inline_value = true;
             }
-            for (const OptionSpec& o : kOptions)
-                if (o.long_name == name) spec = &o;
+            for (const OptionInfo& o : kOptions)
+                if (o.long_name == name) option = &o;
             shown = "--" + std::string(name);
-            if (spec && !spec->takes_value && inline_value) return bad(shown + " takes no value");
+            if (option && !option->takes_value && inline_value) return bad(shown + " takes no value");
         } else if (arg.size() >= 2 && arg[0] == '-') {
-            for (const OptionSpec& o : kOptions)
-                if (o.short_name != 0 && o.short_name == arg[1]) spec = &o;
+            for (const OptionInfo& o : kOptions)
+                if (o.short_name != 0 && o.short_name == arg[1]) option = &o;
             shown = std::string(arg.substr(0, 2));
             if (arg.size() > 2) {
-                if (!spec || !spec->takes_value) return bad("unknown option " + quoted(arg));
+                if (!option || !option->takes_value) return bad("unknown option " + quoted(arg));
                 value = arg.substr(2);
                 inline_value = true;
             }
         } else {
             return bad("unexpected argument " + quoted(arg));
         }
-        if (!spec) return bad("unknown option " + quoted(arg));
-        if (spec->takes_value && !inline_value) {
+        if (!option) return bad("unknown option " + quoted(arg));
+        if (option->takes_value && !inline_value) {
             // The value is the next argument as it stands, so that a
             // negative answer (-f -7.15) is a value, not an option.
             if (a + 1 >= argc) return bad(shown + " needs a value");
             value = argv[++a];
         }
-        const std::string_view name = spec->long_name;
+        const std::string_view name = option->long_name;
         auto once = [&](bool& seen) {
             if (seen) return false;
             seen = true;
@@ -236,7 +236,9 @@ CommandLine parse_command_line(int argc, const char* const argv[], bool stdout_i
         for (int k = 0; k < 4; ++k) layout.answer_width[k] = 9;
     }
     prepare_layout(layout);
-    job.progress = stderr_is_terminal;
+    // Rows going to the terminal show the progress themselves, and a
+    // progress line between them would break their lines.
+    job.progress = stderr_is_terminal && !to_terminal;
     line.outcome = CommandLine::Run;
     return line;
 }

@@ -159,7 +159,7 @@ void prepare_layout(Layout& layout) {
             add(std::string(column_name(HalfWaveColumn + r)) + "_bits", 8, false);
             add(std::string(column_name(HalfWaveColumn + r)) + "_shortest", 13, true);
         }
-    add("error", 16, false);
+    add("error", 21, false);  // "Illegal function call"
     add("error_at", 8, false);
 }
 
@@ -177,7 +177,7 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
     for (int k = 0; k < 4; ++k) {
         line.field(answers[k]);
         if (k == DiameterColumn && layout.inches_used) {
-            const bool known = row.error_at == NoColumn || row.error_at > DiameterColumn;
+            const bool known = row.answers_read && (row.error_at == NoColumn || row.error_at > DiameterColumn);
             line.field(known ? shortest_answer_text(row.diameter_inch) : std::string(), known);
         }
     }
@@ -222,9 +222,10 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
     line.end();
 }
 
-RowOutcome malformed_record(std::size_t, std::size_t) {
+RowOutcome malformed_record() {
     RowOutcome row;
     row.error = kWrongFields;
+    row.answers_read = false;
     return row;
 }
 

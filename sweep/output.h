@@ -34,7 +34,7 @@ void prepare_layout(Layout& layout);
 void append_header(const Layout& layout, std::string& out);
 void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, std::string& out);
 // A CSV record whose number of fields is not what the input needs.
-RowOutcome malformed_record(std::size_t fields, std::size_t wanted);
+RowOutcome malformed_record();
 
 // The display text of a Single as the dialogue shows it, sign position
 // dropped for positive values.

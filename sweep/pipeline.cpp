@@ -83,10 +83,11 @@ void process_csv(const Job& job, const CsvColumns& columns, Chunk& chunk) {
     for (std::size_t i = 0; i < chunk.record_count; ++i) {
         const std::vector<std::string>& record = chunk.records[i];
         std::string_view texts[4];
-        const bool fits = columns.header ? record.size() == columns.fields : record.size() == 4;
+        // With a header, columns beyond the answers' may be missing or extra.
+        const bool fits = columns.header ? record.size() > columns.last_answer : record.size() == 4;
         for (int k = 0; k < 4; ++k)
             if (static_cast<std::size_t>(columns.index[k]) < record.size()) texts[k] = record[static_cast<std::size_t>(columns.index[k])];
-        emit(job, chunk, texts, fits ? compute_row(texts) : malformed_record(record.size(), columns.fields));
+        emit(job, chunk, texts, fits ? compute_row(texts) : malformed_record());
     }
 }
 
@@ -104,7 +105,7 @@ struct Progress {
     std::uint64_t total = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point last{};
-    bool shown = false;
+    std::size_t shown = 0;  // the widest line written, without its CR
 
     void update(std::uint64_t done) {
         if (!enabled) return;
@@ -124,13 +125,17 @@ struct Progress {
         } else {
             n = std::snprintf(line, sizeof line, "\r%llu rows, %.3g rows/s ", static_cast<unsigned long long>(done), rate);
         }
-        if (n > 0) write_all(line, static_cast<std::size_t>(n));
-        shown = true;
+        if (n <= 0) return;
+        write_all(line, static_cast<std::size_t>(n));
+        shown = std::max(shown, static_cast<std::size_t>(n) - 1);
     }
+    // Blanks over the longest line shown: any terminal (and any console)
+    // takes them, where an erase sequence would not be understood by all.
     void finish() {
         if (!shown) return;
-        write_all("\r\033[K", 4);
-        shown = false;
+        std::string blank = "\r" + std::string(shown, ' ') + "\r";
+        write_all(blank.data(), blank.size());
+        shown = 0;
     }
     static void write_all(const char* p, std::size_t n) {
         while (n > 0) {
@@ -160,12 +165,10 @@ bool fill_csv(CsvReader& reader, std::vector<std::string>*& pending, Chunk& chun
     return chunk.record_count > 0;
 }
 
-std::string axis_caption(int k, bool with_unit) {
-    static constexpr const char* kCaptions[4][2] = {{"Frequency", "MHz"}, {"Diameter", "in"},
-                                                     {"Length", "% of half wave"}, {"Placement of the coils", "%"}};
-    std::string s = kCaptions[k][0];
-    if (with_unit) s += std::string(" (") + kCaptions[k][1] + ")";
-    return s;
+std::string axis_caption(int k) {
+    static constexpr const char* kCaptions[4] = {"Frequency (MHz)", "Diameter (in)", "Length (% of half wave)",
+                                                 "Placement of the coils (%)"};
+    return kCaptions[k];
 }
 
 std::string svg_document(const Job& job, const std::vector<PlotRow>& rows) {
@@ -182,12 +185,12 @@ std::string svg_document(const Job& job, const std::vector<PlotRow>& rows) {
         figure.title += " " + axis_value(job.axes[k], 0).text + kTitleUnits[k];
     }
     if (!figure.title.empty()) figure.title[0] = static_cast<char>(figure.title[0] - 'a' + 'A');
-    figure.x_label = axis_caption(x_axis, true);
-    if (curve_axis >= 0) figure.legend_title = axis_caption(curve_axis, true);
+    figure.x_label = axis_caption(x_axis);
+    if (curve_axis >= 0) figure.legend_title = axis_caption(curve_axis);
     const std::uint64_t curves = curve_axis >= 0 ? job.axes[curve_axis].size : 1;
     plot::Panel inductance{"Coil inductance (\xC2\xB5H)", {}}, reactance{"Coil reactance (\xCE\xA9)", {}};
     for (std::uint64_t c = 0; c < curves; ++c) {
-        const std::string label = curve_axis >= 0 ? axis_value(job.axes[curve_axis], c).text : axis_caption(3, false);
+        const std::string label = curve_axis >= 0 ? axis_value(job.axes[curve_axis], c).text : std::string();
         inductance.series.push_back({label, {}});
         reactance.series.push_back({label, {}});
     }
@@ -218,7 +221,10 @@ void plot_axes(const Job& job, int& x_axis, int& curve_axis) {
         if (job.axes[k].size > 1) varied.push_back(k);
     x_axis = 3;
     curve_axis = -1;
-    if (!varied.empty() && varied.back() != 3) x_axis = varied.back();
+    // Without placement, the answer with more values goes across.
+    if (!varied.empty() && varied.back() != 3)
+        for (int k : varied)
+            if (x_axis == 3 || job.axes[k].size > job.axes[x_axis].size) x_axis = k;
     for (int k : varied)
         if (k != x_axis) curve_axis = k;
 }

@@ -19,7 +19,7 @@ constexpr int kMarginLeft = 84;
 constexpr int kMarginTop = 56;
 constexpr int kPanelGap = 56;
 constexpr int kMarginBottom = 56;
-constexpr int kLegendWidth = 170;
+constexpr int kLegendWidth = 190;
 
 void escape_into(std::string& out, const std::string& text) {
     for (char c : text) {
@@ -140,11 +140,12 @@ std::string render_svg(const Figure& figure) {
     const int height = std::max(kMarginTop + panels * panel_height + (panels - 1) * kPanelGap + kMarginBottom,
                                 kMarginTop + legend_height + 20);
 
+    // The x axis spans every point, gaps included: a curve that fails at
+    // its end still shows where it stops.
     Range x_range;
     for (const Panel& p : figure.panels)
         for (const Series& s : p.series)
-            for (const Point& pt : s.points)
-                if (usable(pt)) x_range.add(pt.x);
+            for (const Point& pt : s.points) x_range.add(pt.x);
     const std::vector<double> x_ticks = axis_ticks(x_range, 10);
     const double x_low = x_ticks.front(), x_high = x_ticks.back();
     const double x_spacing = x_ticks.size() > 1 ? x_ticks[1] - x_ticks[0] : 1;
@@ -250,6 +251,7 @@ std::string render_svg(const Figure& figure) {
     }
     if (named) {
         for (std::size_t si = 0; si < named->series.size(); ++si) {
+            if (named->series[si].label.empty()) continue;  // a lone curve needs no legend
             const char* colour = kPalette[si % kPaletteSize];
             const char* dash = kDashes[(si / kPaletteSize) % 4];
             out += "<line x1=\"" + number(legend_left) + "\" y1=\"" + number(y) + "\" x2=\"" +

@@ -13,11 +13,12 @@ namespace velq::plot {
 struct Point {
     double x = 0;
     double y = 0;
-    bool present = true;  // false (or a y that is not finite) leaves a gap in the curve
+    bool present = true;  // false (or a y that is not finite) leaves a gap in the curve;
+                          // its x still counts for the axis
 };
 
 struct Series {
-    std::string label;         // shown in the legend
+    std::string label;         // shown in the legend; empty for none
     std::vector<Point> points;  // in the order they are joined
 };
 

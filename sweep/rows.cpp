@@ -4,11 +4,6 @@ namespace velq::sweep {
 
 namespace {
 
-std::string_view message(ErrorNumber number) {
-    if (auto text = message_text(number)) return *text;
-    return *message_text(error::UnprintableError);
-}
-
 // The dialogue asks for the length after the half wave is out and for the
 // placement after the overall length: those are the results an answer's
 // re-asking comes after.
@@ -35,7 +30,7 @@ RowOutcome compute_row(const Single answers[4]) {
     row.results[4] = outcome.coil_reactance;
     row.reached = outcome.results_reached;
     if (outcome.error) {
-        row.error = message(outcome.error->number);
+        row.error = message_or_unprintable(outcome.error->number);
         row.error_at = HalfWaveColumn + outcome.results_reached;
     }
     return row;
@@ -62,15 +57,15 @@ RowOutcome compute_row(const std::string_view texts[4]) {
     if (row.error_at != NoColumn && row.reached < before) return row;
     row.reached = before;
     row.error_at = rejected;
-    if (!rejection.unit_error.empty()) {
-        row.error = "Illegal wire gauge";
+    if (!rejection.problem.empty()) {
+        row.error = rejection.problem_message;
         row.redo = {};
     } else if (rejection.parse.error == error::RedoFromStart) {
-        row.error = message(error::RedoFromStart);
+        row.error = message_or_unprintable(error::RedoFromStart);
         row.redo = {};
     } else {
-        row.error = message(rejection.parse.error);
-        row.redo = message(error::RedoFromStart);
+        row.error = message_or_unprintable(rejection.parse.error);
+        row.redo = message_or_unprintable(error::RedoFromStart);
     }
     return row;
 }

@@ -27,6 +27,7 @@ struct RowOutcome {
     std::string_view error;     // the dialogue's message; empty when the design went through
     std::string_view redo;      // "Redo from start" after error, for an answer the dialogue re-asks
     int error_at = NoColumn;    // the answer or result it stopped at
+    bool answers_read = true;   // false for an input record that holds no answer set
 };
 
 // A design whose four answers were accepted.

@@ -42,8 +42,8 @@ CommandLine parse_command_line(int argc, const char* const argv[], bool stdout_i
 extern const char kUsage[];
 
 // The answers a plot puts along its x axis and draws a curve for each value
-// of: placement across, when it varies, else the answer that does; the
-// other varied answer (or -1) gives the curves.
+// of: placement across, when it varies, else the varied answer with the
+// most values; the other varied answer (or -1) gives the curves.
 void plot_axes(const Job& job, int& x_axis, int& curve_axis);
 
 // Runs the job: rows go to out, in grid (or input) order, as workers finish

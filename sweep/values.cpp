@@ -16,6 +16,7 @@ constexpr int kMaxExponent = 200;
 // Below this many values an axis keeps them all; above it a range makes
 // each one when it is asked for, so memory does not grow with the range.
 constexpr std::uint64_t kCachedValues = 4096;
+constexpr std::size_t kMaxAnswer = 255;
 
 int digit_count(Int128 v) {
     if (v < 0) v = -v;
@@ -219,6 +220,12 @@ std::string shortest_answer_text(Single value) {
 
 AnswerValue read_answer(std::string_view text, bool allow_units) {
     AnswerValue out;
+    if (text.size() > kMaxAnswer) {
+        // The dialogue's entry holds no more; it would not take the rest.
+        out.problem = "longer than the dialogue's " + std::to_string(kMaxAnswer) + " characters";
+        out.problem_message = "Answer too long";
+        return out;
+    }
     std::string written;
     std::string_view number = text;
     if (allow_units) out.unit = take_unit(number, written);
@@ -237,7 +244,8 @@ AnswerValue read_answer(std::string_view text, bool allow_units) {
     if (out.unit == Unit::Awg) {
         const float gauge = std::bit_cast<float>(out.parse.value->bits);
         if (!(gauge >= -3.0f && gauge <= 100.0f)) {
-            out.unit_error = "a wire gauge lies between 0000 (-3) and 100";
+            out.problem = "a wire gauge lies between 0000 (-3) and 100";
+            out.problem_message = "Illegal wire gauge";
             return out;
         }
     }
@@ -248,13 +256,8 @@ AnswerValue read_answer(std::string_view text, bool allow_units) {
 namespace {
 
 std::string rejection(std::string_view item, const AnswerValue& answer) {
-    if (!answer.unit_error.empty()) return quoted(item) + ": " + answer.unit_error;
-    std::string why;
-    if (answer.parse.error != error::RedoFromStart) {
-        why = std::string(message_text(answer.parse.error).value_or("")) + "; ";
-    }
-    why += *message_text(error::RedoFromStart);
-    return quoted(item) + " is not an answer the dialogue takes (" + why + ")";
+    if (!answer.problem.empty()) return quoted(item) + ": " + answer.problem;
+    return quoted(item) + " is not an answer the dialogue takes (" + answer_reask_text(answer.parse, "; ") + ")";
 }
 
 }  // namespace

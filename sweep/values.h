@@ -99,7 +99,9 @@ struct AnswerValue {
     std::optional<Single> value;
     AnswerParse parse;        // the dialogue's verdict on the number
     Unit unit = Unit::Inch;
-    std::string unit_error;   // a gauge outside 0000 to 100 AWG
+    std::string problem;      // what the dialogue cannot be given at all: a gauge
+                              // outside 0000 to 100 AWG, a text longer than its entry
+    std::string_view problem_message;  // the same as a row's error
 };
 AnswerValue read_answer(std::string_view text, bool allow_units);
 

@@ -8,13 +8,14 @@
 // memory of the velq-sweep program over a grid of ROWS_FOR_MEMORY rows
 // (default 10^7; the target is under 16 MB at 10^8).
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,10 @@ using Clock = std::chrono::steady_clock;
 const char* const kGrid[] = {"velq-sweep", "-f", "1:30:1", "-d", ".064", "-l", "10:100:1", "-p", "0:100:0.1",
                              "--format", "csv"};
 constexpr double kGridRows = 30.0 * 91 * 1001;
+// Every design fails (placement beyond the end): 30 x 91 x 100 rows.
+const char* const kFailingGrid[] = {"velq-sweep", "-f", "1:30:1", "-d", ".064", "-l", "10:100:1", "-p", "101:200:1",
+                                    "--format", "csv"};
+constexpr double kFailingRows = 30.0 * 91 * 100;
 
 std::FILE* sink() {
     std::FILE* f = std::fopen("/dev/null", "wb");
@@ -43,8 +48,7 @@ std::FILE* sink() {
     return f;
 }
 
-double sweep_rows_per_second(unsigned threads) {
-    std::vector<const char*> args(std::begin(kGrid), std::end(kGrid));
+double sweep_rows_per_second(unsigned threads, std::vector<const char*> args, double rows) {
     const std::string count = std::to_string(threads);
     args.push_back("--threads");
     args.push_back(count.c_str());
@@ -60,6 +64,26 @@ double sweep_rows_per_second(unsigned threads) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::fclose(out);
     if (status != 0) std::exit(1);
+    return rows / seconds;
+}
+
+// The core's formula alone on the same grid, nothing formatted or written:
+// what is left of a row's time for velq-sweep's own work.
+double formula_rows_per_second() {
+    velq::use_backend(velq::Backend::Software);
+    const auto start = Clock::now();
+    std::uint32_t sink_bits = 0;
+    const velq::Single d{std::bit_cast<std::uint32_t>(0.064f)};
+    for (int fi = 1; fi <= 30; ++fi)
+        for (int li = 10; li <= 100; ++li)
+            for (int pi = 0; pi <= 1000; ++pi) {
+                const velq::CoilAnswers answers{velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(fi))}, d,
+                                                velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(li))},
+                                                velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(pi * 0.1))}};
+                sink_bits ^= velq::compute_coil(answers).coil_reactance.bits;
+            }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (sink_bits == 0x12345678) std::puts("");  // keeps the loop
     return kGridRows / seconds;
 }
 
@@ -101,9 +125,14 @@ double plain_rows_per_second() {
 // velq-sweep itself over a grid of about `rows` rows, on every core; its
 // peak resident set as the kernel counts it.
 long peak_rss_kb(double rows, double& actual_rows) {
+    // Placements from 0 up to below 100 in equal decimal steps, so that
+    // every design goes through (a power of ten of rows gives exact steps).
     const long placements = std::max(1L, std::lround(rows / 1000));
+    char step[32], last[32];
+    std::snprintf(step, sizeof step, "%.12g", 100.0 / static_cast<double>(placements));
+    std::snprintf(last, sizeof last, "%.12g", 100.0 / static_cast<double>(placements) * static_cast<double>(placements - 1));
+    const std::string p = std::string("0:") + last + ":" + step;
     actual_rows = 1000.0 * static_cast<double>(placements);
-    const std::string p = "0:" + std::to_string(placements - 1) + ":1";
     const char* args[] = {VELQ_SWEEP_BINARY, "-f", "1:10:1", "-d", ".064", "-l", "1:100:1", "-p", p.c_str(),
                           "--format", "csv", "-o", "/dev/null", nullptr};
     pid_t pid;
@@ -111,14 +140,28 @@ long peak_rss_kb(double rows, double& actual_rows) {
         std::perror(VELQ_SWEEP_BINARY);
         std::exit(1);
     }
+    // The kernel's high-water mark of the program's own memory, read while
+    // it runs.  (The child's ru_maxrss would count this benchmark's memory,
+    // which the spawned child shares until it starts velq-sweep.)
+    const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
+    long peak = 0;
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    for (;;) {
+        if (std::FILE* f = std::fopen(status_path.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::max(peak, std::atol(line + 6));
+            std::fclose(f);
+        }
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "velq-sweep failed\n");
         std::exit(1);
     }
-    return usage.ru_maxrss;
+    return peak;
 }
 
 }  // namespace
@@ -128,8 +171,13 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
     const double plain = plain_rows_per_second();
-    const double one = sweep_rows_per_second(1);
-    const double all = sweep_rows_per_second(cores);
+    const std::vector<const char*> grid(std::begin(kGrid), std::end(kGrid));
+    const std::vector<const char*> failing(std::begin(kFailingGrid), std::end(kFailingGrid));
+    const double one = sweep_rows_per_second(1, grid, kGridRows);
+    const double all = sweep_rows_per_second(cores, grid, kGridRows);
+    const double formula = formula_rows_per_second();
+    const double failing_one = sweep_rows_per_second(1, failing, kFailingRows);
+    const double failing_all = sweep_rows_per_second(cores, failing, kFailingRows);
     std::printf("rows per second, %.0f rows of CSV into a discarding sink\n\n", kGridRows);
     std::printf("%-34s %14s %10s\n", "", "rows/s", "ratio");
     std::printf("%-34s %14.4g %10s\n", "plain double loop, printf(\"%.7g\")", plain, "1");
@@ -137,10 +185,19 @@ int main(int argc, char** argv) {
     char label[64];
     std::snprintf(label, sizeof label, "velq-sweep, %u threads", cores);
     std::printf("%-34s %14.4g %10.2f   target >= 0.8 (vs %u x 1 thread)\n", label, all, all / (cores * one), cores);
+    std::printf("%-34s %14.4g %10.2f   (vs the plain loop; velq-sweep's own work is the rest)\n",
+                "compute_coil alone, 1 thread", formula, formula / plain);
+    std::printf("%-34s %14.4g\n", "failing designs, 1 thread", failing_one);
+    std::snprintf(label, sizeof label, "failing designs, %u threads", cores);
+    std::printf("%-34s %14.4g %10.2f   (vs %u x 1 thread)\n", label, failing_all, failing_all / (cores * failing_one),
+                cores);
 
-    double rows = 0;
+    // Streamed output: the peak should not grow with the grid.
+    double small_rows = 0, rows = 0;
+    const long small_kb = peak_rss_kb(1e6, small_rows);
     const long kb = peak_rss_kb(memory_rows, rows);
-    std::printf("\npeak resident memory of velq-sweep over %.3g rows: %.1f MB (target < 16 MB at 1e8 rows)\n", rows,
-                static_cast<double>(kb) / 1024);
+    std::printf("\npeak resident memory of velq-sweep: %.1f MB over %.3g rows, %.1f MB over %.3g rows "
+                "(target < 16 MB at 1e8 rows)\n",
+                static_cast<double>(small_kb) / 1024, small_rows, static_cast<double>(kb) / 1024, rows);
     return 0;
 }

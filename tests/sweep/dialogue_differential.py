@@ -238,6 +238,16 @@ def check_backend(args, sets, backend, failures):
         failures.append("%s: these outcomes never came up: %s" % (backend, sorted(missing)))
 
 
+def has_x87(sweep):
+    probe = subprocess.run([sweep, "-f", "1", "-d", "1", "-l", "1", "-p", "1", "--backend", "x87"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+    if probe.returncode == 0:
+        return True
+    if b"this machine has no x87 unit" in probe.stderr:
+        return False
+    raise SystemExit("velq-sweep --backend x87 failed: " + probe.stderr.decode(errors="replace"))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velq", required=True)
@@ -251,6 +261,11 @@ def main():
     sets = answer_sets(args.count, args.seed)
     failures = []
     backends = ["software", "x87"] if args.backend == "both" else [args.backend]
+    if "x87" in backends and not has_x87(args.sweep):
+        # Not a missing tool: a machine of another kind has no such unit,
+        # and velq there computes with the software back end alone.
+        print("x87: this machine has no x87 unit; velq and velq-sweep compute in software only")
+        backends.remove("x87")
     for backend in backends:
         check_backend(args, sets, backend, failures)
     if failures:

@@ -84,10 +84,14 @@ TEST(RenderSvg, NonFiniteValuesAreGapsAndTextIsEscaped) {
     EXPECT_EQ(count(svg, "<circle"), 2u);
 }
 
-TEST(RenderSvg, EmptyPanelSaysSo) {
+TEST(RenderSvg, APanelWithoutValuesSaysSoAndKeepsItsXAxis) {
     Figure f;
-    f.panels.push_back(Panel{"y", {Series{"a", {{1, 0, false}}}}});
-    EXPECT_NE(render_svg(f).find("no results"), std::string::npos);
+    f.panels.push_back(Panel{"y", {Series{"", {{20, 0, false}, {80, 0, false}}}}});
+    const std::string svg = render_svg(f);
+    EXPECT_NE(svg.find("no results"), std::string::npos);
+    EXPECT_NE(svg.find(">80</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("<path"), std::string::npos);
+    EXPECT_EQ(svg.find("stroke-width=\"2\"/>"), std::string::npos);  // no legend entry for an unnamed curve
 }
 
 }  // namespace

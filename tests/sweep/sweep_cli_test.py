@@ -40,6 +40,29 @@ def csv_rows(*args, stdin=None):
     return list(csv.DictReader(io.StringIO(out, newline="")))
 
 
+def on_terminal(command, stderr_too):
+    """Runs command with its standard output (and error) on a new
+    pseudo-terminal; its exit status and everything it wrote there."""
+    main, secondary = pty.openpty()
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=secondary,
+                               stderr=secondary if stderr_too else subprocess.DEVNULL)
+    os.close(secondary)
+    seen = b""
+    while True:
+        ready, _, _ = select.select([main], [], [], 120)
+        if not ready:
+            break
+        try:
+            chunk = os.read(main, 4096)
+        except OSError:  # the terminal is gone once the program has ended
+            break
+        if not chunk:
+            break
+        seen += chunk
+    os.close(main)
+    return process.wait(timeout=60), seen
+
+
 def single(bits_hex):
     return struct.unpack("<f", struct.pack("<I", int(bits_hex, 16)))[0]
 
@@ -141,6 +164,7 @@ class RefusedCommandLines(unittest.TestCase):
             (line(p="1e39:1e40:1e39"), '"1000000000000000000000000000000000000000" is not an answer the dialogue takes (Overflow; Redo from start)'),
             (line(p="1:1e40:1"), "range is too fine"),
             (line(d="200awg"), "a wire gauge lies between"),
+            (line(p="5" + " " * 255), "longer than the dialogue's 255 characters"),
             (line(d="1.6cm"), '"1.6cm" is not an answer the dialogue takes'),
             (line(p=None), "missing --placement (or --input)"),
             (line() + ["-p"], "-p needs a value"),
@@ -171,6 +195,9 @@ class RefusedCommandLines(unittest.TestCase):
                     self.assertIn("usage: velq-sweep", rest)
 
     def test_force_runs_a_grid_above_a_billion_rows(self):
+        # The rows come out as they are computed: the first ones are there
+        # long before a billion could be.  (Its memory, that stays the same
+        # for any grid, is measured by bench/sweep.)
         process = subprocess.Popen([SWEEP, "-f", "1:1000:1", "-d", "1:1000:1", "-l", "1:1001:1", "-p", "50",
                                     "--force", "--format", "csv"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
@@ -302,15 +329,27 @@ class CsvInput(unittest.TestCase):
                 self.assertEqual([rows[0][c] for c in RESULTS], results)
 
         rows = csv_rows("-i", "-", stdin=b"7.15,.064,70\n7.15,.064,70,50,1\n0,.064,abc,50\n7.15,.064,abc,50\n"
-                                          b"7.15,.064,70,1e39\n7.15,1.6mm,70,50\n")
+                                          b"7.15,.064,70,1e39\n7.15,1.6mm,70,50\n7.15,.064,70," + b"5" * 256 + b"\n")
         self.assertEqual([r["error"] for r in rows],
                          ["Record has the wrong number of fields"] * 2 +
-                         ["Division by zero", "Redo from start", "Overflow; Redo from start", ""])
+                         ["Division by zero", "Redo from start", "Overflow; Redo from start", "", "Answer too long"])
         self.assertEqual([r["error_at"] for r in rows],
-                         ["", "", "half_wave_feet", "length_percent", "placement_percent", ""])
+                         ["", "", "half_wave_feet", "length_percent", "placement_percent", "", "placement_percent"])
+        self.assertEqual(rows[0]["diameter_inch_used"], "")
         self.assertEqual(rows[3]["half_wave_feet"], "65.45454")  # reached before the length is asked for
         self.assertEqual(rows[4]["overall_feet"], "45.81818")
         self.assertEqual(rows[5]["diameter_inch_used"], "0.062992126")
+
+    def test_the_output_cannot_be_the_input(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "designs.csv")
+            with open(path, "wb") as f:
+                f.write(b"7.15,.064,70,50\n")
+            done = sweep("-i", path, "-o", path, check=False)
+            self.assertEqual(done.returncode, 2)
+            self.assertIn("is the input file", done.stderr.decode())
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"7.15,.064,70,50\n")
 
     def test_a_header_that_misses_an_answer_is_refused(self):
         done = sweep("-i", "-", stdin=b"frequency,diameter,length\n1,2,3\n", check=False)
@@ -325,72 +364,46 @@ class Running(unittest.TestCase):
         one = sweep(*grid, "--threads", "1").stdout
         self.assertEqual(one.count(b"\n"), 32 * 3 * 10 * 201 + 1)
         self.assertEqual(sweep(*grid, "--threads", "7").stdout, one)
-        self.assertEqual(sweep(*grid, "--threads", "3", "--backend", "x87").stdout, one)
-
-    def test_memory_does_not_grow_with_the_grid(self):
-        def peak_kb(placements):
-            process = subprocess.Popen([SWEEP, "-f", "1:10:1", "-d", ".064", "-l", "50", "-p", placements,
-                                        "--format", "csv", "--threads", "4"],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(process.pid, 0)
-            self.assertEqual(status, 0)
-            return usage.ru_maxrss
-
-        small = peak_kb("0:100:0.1")        # 10^4 rows
-        large = peak_kb("0:100:0.0001")     # 10^7 rows
-        self.assertLess(large, small + 2048, "peak memory grew from %d KB to %d KB" % (small, large))
+        x87 = sweep(*grid, "--threads", "3", "--backend", "x87", check=False)
+        if b"this machine has no x87 unit" not in x87.stderr:  # a machine of another kind
+            self.assertEqual((x87.returncode, x87.stdout), (0, one))
 
     def test_progress_only_on_a_terminal_and_never_in_the_output(self):
-        grid = ["-f", "1:16:1", "-d", ".064", "-l", "50", "-p", "0:100:0.001", "--threads", "1"]
-        # Standard error a pipe: nothing on it.
-        done = subprocess.run([SWEEP, *grid, "-o", os.devnull], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=300)
-        self.assertEqual((done.returncode, done.stderr), (0, b""))
-        # Standard error and output a terminal: a progress line, wiped at
-        # the end; the output (a file) holds none of it.
+        # Standard error a pipe, a run of two seconds (answers trickling in
+        # on standard input): nothing on it.
+        process = subprocess.Popen([SWEEP, "-i", "-", "-o", os.devnull], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for _ in range(20):
+            process.stdin.write(b"7.15,.064,70,50\n" * 100)
+            process.stdin.flush()
+            time.sleep(0.1)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, out, err), (0, b"", b""))
+
+        # Standard error a terminal, a grid that takes about two seconds on
+        # this machine and build: a progress line, wiped at the end; the
+        # output (a file) holds none of it.
+        started = time.monotonic()
+        sweep("-f", "1", "-d", ".064", "-l", "50", "-p", "0:100:0.001", "--threads", "1", "-o", os.devnull)
+        per_frequency = time.monotonic() - started  # 100001 rows
+        frequencies = max(2, int(2.0 / per_frequency) + 1)
+        rows = frequencies * 100001
+        grid = ["-f", "1:%d:1" % frequencies, "-d", ".064", "-l", "50", "-p", "0:100:0.001", "--threads", "1"]
         with tempfile.TemporaryDirectory() as tmp:
             target = os.path.join(tmp, "out.csv")
-            main, secondary = pty.openpty()
-            process = subprocess.Popen([SWEEP, *grid, "-o", target], stdin=subprocess.DEVNULL, stdout=secondary,
-                                       stderr=secondary)
-            os.close(secondary)
-            seen = b""
-            while True:
-                ready, _, _ = select.select([main], [], [], 60)
-                if not ready:
-                    break
-                try:
-                    chunk = os.read(main, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                seen += chunk
-            os.close(main)
-            self.assertEqual(process.wait(timeout=60), 0)
-            self.assertRegex(seen, rb"\r\d+ of 1600016 rows, [0-9.e+]+ rows/s, \d+:\d\d left")
-            self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
+            status, seen = on_terminal([SWEEP, *grid, "-o", target], stderr_too=True)
+            self.assertEqual(status, 0)
+            self.assertRegex(seen, rb"\r\d+ of %d rows, [0-9.e+]+ rows/s, \d+:\d\d left" % rows)
+            last = seen.rstrip(b"\r ").rsplit(b"\r", 1)[-1]
+            self.assertRegex(seen, rb"\r {%d,}\r$" % len(last), seen[-80:])  # wiped with blanks
             with open(target, "rb") as f:
                 data = f.read()
             self.assertNotIn(b"rows/s", data)
-            self.assertEqual(data.count(b"\n"), 1600017)
+            self.assertEqual(data.count(b"\n"), rows + 1)
 
     def test_default_format_is_a_table_on_a_terminal(self):
-        main, secondary = pty.openpty()
-        process = subprocess.Popen([SWEEP, *WORKED], stdin=subprocess.DEVNULL, stdout=secondary,
-                                   stderr=subprocess.DEVNULL)
-        os.close(secondary)
-        seen = b""
-        while True:
-            try:
-                chunk = os.read(main, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            seen += chunk
-        os.close(main)
-        process.wait(timeout=60)
+        status, seen = on_terminal([SWEEP, *WORKED], stderr_too=False)
+        self.assertEqual(status, 0)
         self.assertTrue(seen.startswith(b"frequency  diameter"), seen)
         self.assertEqual(sweep(*WORKED).stdout.split(b"\r\n")[0].split(b",")[0], b"frequency_mhz")
 
