@@ -17,39 +17,24 @@
 #include "console/input/answer_parse.h"
 #include "console/output/number_format.h"
 #include "errors/errors.h"
+#include "sweep/output.h"
 #include "sweep/plot.h"
+#include "sweep/rows.h"
 
 namespace velq::web {
 
 namespace {
 
+// The page reads the records as UTF-8 (the plot's text is UTF-8): every
+// byte goes into them as it is.
+void append_json_string(std::string& out, std::string_view text) {
+    sweep::append_json_string(out, text, sweep::JsonBytes::Unchanged);
+}
+
 constexpr int kAnswers = 4;
 // The plot and the table go from 5 % to 95 % placement in steps of 1 %.
 constexpr int kFirstPlacement = 5;
 constexpr int kLastPlacement = 95;
-
-void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-}
 
 std::string number_text(Single value) { return format_single_string(value); }
 
@@ -98,28 +83,8 @@ Results results_of(const CoilOutcome& outcome) {
 }
 
 // The table is what `velq-sweep ... -p 5:95:1 --format csv` writes for these
-// answers: its columns, its quoting, its number texts (without the blank of
-// a positive number's sign position).  Its own writer and row computation
-// cannot be built here: they need std::bit_cast and float to_chars, which
-// this emscripten's C++ library lacks.  The browser tests compare the two.
-constexpr std::array<std::string_view, 5> kResultColumns = {
-    "half_wave_feet", "overall_feet", "coil_distance_feet", "coil_inductance_uh", "coil_reactance_ohms"};
-
-void append_csv_field(std::string& out, std::string_view text) {
-    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quoted) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char ch : text) {
-        if (ch == '"') out += '"';
-        out += ch;
-    }
-    out += '"';
-}
-
+// answers, made by velq-sweep's own row and CSV code; the browser tests
+// compare the two.
 std::string plot_and_table(const CoilAnswers& answers, const std::array<std::string, kAnswers>& texts,
                            std::string& csv) {
     plot::Figure figure;
@@ -128,40 +93,21 @@ std::string plot_and_table(const CoilAnswers& answers, const std::array<std::str
     figure.width = 640;
     figure.panel_height = 200;
     plot::Series inductance{"these answers", {}}, reactance{"these answers", {}};
-    csv = "frequency_mhz,diameter_inch,length_percent,placement_percent";
-    for (const std::string_view name : kResultColumns) {
-        csv += ',';
-        csv += name;
-    }
-    csv += ",error,error_at\r\n";
+    sweep::Layout layout;  // CSV, the answers and results only
+    sweep::prepare_layout(layout);
+    csv.clear();
+    sweep::append_header(layout, csv);
+    const sweep::ShortestTexts no_shortest;  // the layout has no column that needs them
     for (int p = kFirstPlacement; p <= kLastPlacement; ++p) {
-        CoilAnswers a = answers;
-        a.placement_percent = placement_single(p);
-        const CoilOutcome outcome = compute_coil(a);
-        const Results row = results_of(outcome);
-        for (int i = 0; i < 3; ++i) {
-            append_csv_field(csv, texts[static_cast<std::size_t>(i)]);
-            csv += ',';
-        }
-        csv += std::to_string(p);
-        for (int i = 0; i < 5; ++i) {
-            csv += ',';
-            if (i >= row.reached) continue;
-            const std::string text = number_text(row.values[static_cast<std::size_t>(i)]);
-            csv += std::string_view(text).substr(text.front() == ' ' ? 1 : 0);
-        }
-        csv += ',';
-        if (outcome.error) {
-            append_csv_field(csv, error_message(*outcome.error));
-            csv += ',';
-            csv += kResultColumns[static_cast<std::size_t>(row.reached)];
-        } else {
-            csv += ',';
-        }
-        csv += "\r\n";
+        const Single a[kAnswers] = {answers.frequency_mhz, answers.diameter_inch, answers.length_percent,
+                                    placement_single(p)};
+        const sweep::RowOutcome row = sweep::compute_row(a);
+        const std::string placement_text = std::to_string(p);
+        const std::string_view row_texts[kAnswers] = {texts[0], texts[1], texts[2], placement_text};
+        sweep::append_row(layout, row_texts, row, no_shortest, csv);
         const double x = p;
-        inductance.points.push_back({x, to_double(row.values[3]), row.reached >= 4});
-        reactance.points.push_back({x, to_double(row.values[4]), row.reached >= 5});
+        inductance.points.push_back({x, to_double(row.results[3]), row.reached >= 4});
+        reactance.points.push_back({x, to_double(row.results[4]), row.reached >= 5});
     }
     const double placement = to_double(answers.placement_percent);
     const CoilOutcome here = compute_coil(answers);
