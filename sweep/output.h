@@ -25,7 +25,7 @@ struct Layout {
     // Filled by prepare_layout from the settings above.
     std::vector<std::string> names;
     std::vector<std::size_t> widths;
-    std::vector<bool> numeric;
+    std::vector<char> numeric;  // bools: vector<bool>'s own code would add 2 kB to the web page
 };
 
 // Works out the columns, their names and (for the table) their widths.
