@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,12 +40,7 @@ std::string number_text(Single value) { return format_single_string(value); }
 // A placement of the plot and the table, as if the user had typed it.
 Single placement_single(int percent) { return parse_answer(std::to_string(percent)).value.value_or(Single{}); }
 
-double to_double(Single value) {
-    float f;
-    std::memcpy(&f, &value.bits, sizeof f);
-    return static_cast<double>(f);
-}
-
+double to_double(Single value) { return static_cast<double>(sweep::float_of(value)); }
 
 // A Single's value as JavaScript reads it back exactly (nine significant
 // digits identify a binary32).
@@ -58,9 +52,6 @@ std::string json_number(Single value) {
     return buffer;
 }
 
-// The message the dialogue shows for an error that ends the run.
-std::string_view error_message(const RuntimeError& error) { return message_or_unprintable(error.number); }
-
 // How many results a design can show when answer `first_bad` (0..3) is not
 // accepted: the dialogue asks the frequency and the diameter before the
 // half wave, the length before the overall length and the placement before
@@ -70,16 +61,11 @@ int results_before_answer(int first_bad) {
     return kLimit[static_cast<std::size_t>(first_bad)];
 }
 
-struct Results {
-    std::array<Single, 5> values{};
-    int reached = 0;
-};
-
-Results results_of(const CoilOutcome& outcome) {
-    Results r;
-    r.reached = outcome.results_reached;
-    for (int i = 0; i < 5; ++i) r.values[static_cast<std::size_t>(i)] = coil_result(outcome, static_cast<CoilResult>(i));
-    return r;
+// A design through velq-sweep's row code, the same as the table's rows.
+sweep::RowOutcome row_of(const CoilAnswers& answers) {
+    const Single a[kAnswers] = {answers.frequency_mhz, answers.diameter_inch, answers.length_percent,
+                                answers.placement_percent};
+    return sweep::compute_row(a);
 }
 
 // The table is what `velq-sweep ... -p 5:95:1 --format csv` writes for these
@@ -99,9 +85,9 @@ std::string plot_and_table(const CoilAnswers& answers, const std::array<std::str
     sweep::append_header(layout, csv);
     const sweep::ShortestTexts no_shortest;  // the layout has no column that needs them
     for (int p = kFirstPlacement; p <= kLastPlacement; ++p) {
-        const Single a[kAnswers] = {answers.frequency_mhz, answers.diameter_inch, answers.length_percent,
-                                    placement_single(p)};
-        const sweep::RowOutcome row = sweep::compute_row(a);
+        CoilAnswers a = answers;
+        a.placement_percent = placement_single(p);
+        const sweep::RowOutcome row = row_of(a);
         const std::string placement_text = std::to_string(p);
         const std::string_view row_texts[kAnswers] = {texts[0], texts[1], texts[2], placement_text};
         sweep::append_row(layout, row_texts, row, no_shortest, csv);
@@ -110,12 +96,11 @@ std::string plot_and_table(const CoilAnswers& answers, const std::array<std::str
         reactance.points.push_back({x, to_double(row.results[4]), row.reached >= 5});
     }
     const double placement = to_double(answers.placement_percent);
-    const CoilOutcome here = compute_coil(answers);
-    const Results r = results_of(here);
+    const sweep::RowOutcome r = row_of(answers);
     plot::Series mark_l{"current placement", {}}, mark_x{"current placement", {}};
     if (placement >= kFirstPlacement && placement <= kLastPlacement) {
-        mark_l.points.push_back({placement, to_double(r.values[3]), r.reached >= 4});
-        mark_x.points.push_back({placement, to_double(r.values[4]), r.reached >= 5});
+        mark_l.points.push_back({placement, to_double(r.results[3]), r.reached >= 4});
+        mark_x.points.push_back({placement, to_double(r.results[4]), r.reached >= 5});
     }
     figure.panels.push_back({"Coil inductance (µH)", {inductance, mark_l}});
     figure.panels.push_back({"Coil reactance (Ω)", {reactance, mark_x}});
@@ -159,8 +144,7 @@ std::string results_record(const std::array<std::string, kAnswers>& texts) {
     const ParsedAnswers p = parse_answers(texts);
     const auto& parsed = p.parsed;
     const int first_bad = p.first_bad;
-    const CoilOutcome outcome = compute_coil(p.answers);
-    const Results r = results_of(outcome);
+    const sweep::RowOutcome r = row_of(p.answers);
     const int shown = first_bad == kAnswers ? r.reached : std::min(r.reached, results_before_answer(first_bad));
 
     std::string out = "{\"reask\":[";
@@ -171,19 +155,19 @@ std::string results_record(const std::array<std::string, kAnswers>& texts) {
     out += "],\"results\":[";
     for (int i = 0; i < shown; ++i) {
         if (i) out += ',';
-        append_json_string(out, number_text(r.values[static_cast<std::size_t>(i)]));
+        append_json_string(out, number_text(r.results[i]));
     }
     out += "],\"values\":[";
     for (int i = 0; i < shown; ++i) {
         if (i) out += ',';
-        out += json_number(r.values[static_cast<std::size_t>(i)]);
+        out += json_number(r.results[i]);
     }
     out += "],\"error\":";
     // An error shows when the dialogue would get to it: at a result whose
     // answers were all accepted.
-    const bool error_shown = outcome.error && shown == r.reached &&
+    const bool error_shown = !r.error.empty() && shown == r.reached &&
                              (first_bad == kAnswers || r.reached < results_before_answer(first_bad));
-    append_json_string(out, error_shown ? error_message(*outcome.error) : std::string_view{});
+    append_json_string(out, error_shown ? r.error : std::string_view{});
     out += '}';
     return out;
 }
