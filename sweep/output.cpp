@@ -179,7 +179,7 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
     for (int k = 0; k < 4; ++k) {
         line.field(answers[k]);
         if (k == DiameterColumn && layout.inches_used) {
-            const bool known = row.answers_read && (row.error_at == NoColumn || row.error_at > DiameterColumn);
+            const bool known = knows_inches(row);
             line.field(known ? std::string_view(shortest.inch_used) : std::string_view(), known);
         }
     }

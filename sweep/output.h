@@ -41,6 +41,12 @@ struct ShortestTexts {
     std::string results[5];   // empty past the results the row reached
 };
 
+// Whether the row got as far as the diameter, so that it knows the inches
+// the diameter became.
+inline bool knows_inches(const RowOutcome& row) {
+    return row.answers_read && (row.error_at == NoColumn || row.error_at > DiameterColumn);
+}
+
 void append_header(const Layout& layout, std::string& out);
 void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row,
                 const ShortestTexts& shortest, std::string& out);

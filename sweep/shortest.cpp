@@ -24,7 +24,7 @@ std::string shortest_answer_text(Single value) {
 
 void make_shortest_texts(const Layout& layout, const RowOutcome& row, ShortestTexts& out) {
     out.inch_used.clear();
-    if (layout.inches_used && row.answers_read && (row.error_at == NoColumn || row.error_at > DiameterColumn))
+    if (layout.inches_used && knows_inches(row))
         out.inch_used = shortest_answer_text(row.diameter_inch);
     for (int r = 0; r < 5; ++r) {
         std::string& text = out.results[r];
