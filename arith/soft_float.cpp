@@ -136,7 +136,9 @@ ExtendedResult divide(Extended a, Extended b) {
     std::uint64_t q;
     std::int32_t exponent = ua.exponent - ub.exponent;
     if (sa >= sb) {
-        q = divide_128_by_64(sa >> 1, sa << 63, sb, rem);
+        // sa * 2^63 / sb; a power-of-two divisor (the formula halves twice
+        // per design) gives sa exactly, without the costly division.
+        q = sb == x87_facts::kIntegerBit ? sa : divide_128_by_64(sa >> 1, sa << 63, sb, rem);
     } else {
         q = divide_128_by_64(sa, 0, sb, rem);
         --exponent;
