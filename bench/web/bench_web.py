@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""The web page's size and speed, measured in a headless Chromium.
+
+Usage: bench_web.py <web/dist> [loads] [keystrokes]
+
+- size: every file the page loads, and the same gzipped (what a server
+  that compresses sends), beside the 400 kB the page must stay under;
+- load to the first question drawn on the classic screen, beside the
+  browser's own load event of the same page;
+- a keystroke in the design panel to updated results (the keydown's time
+  stamp to the end of the update, and to the next frame), beside one frame
+  at 60 Hz (16.7 ms).
+"""
+import gzip
+import os
+import statistics
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
+from chromium import Browser  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+dist = os.path.abspath(sys.argv[1])
+loads = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+keystrokes = int(sys.argv[3]) if len(sys.argv) > 3 else 40
+
+files = sorted(os.listdir(dist))
+raw = b"".join(open(os.path.join(dist, f), "rb").read() for f in files)
+print(f"size: {len(raw) / 1000:.1f} kB in {len(files)} files, {len(gzip.compress(raw, 9)) / 1000:.1f} kB gzipped"
+      f"   (limit 400 kB)")
+for f in files:
+    print(f"  {f:12} {os.path.getsize(os.path.join(dist, f)):8d} bytes")
+
+browser = Browser()
+d = browser.driver
+url = "file://" + os.path.join(dist, "index.html")
+try:
+    first, loaded = [], []
+    for _ in range(loads):
+        d.get(url)
+        WebDriverWait(d, 10, poll_frequency=0.01).until(
+            lambda _: d.execute_script("return window.velqTimings && velqTimings.firstQuestion !== null"
+                                       " && performance.timing.loadEventEnd > 0"))
+        first.append(d.execute_script("return velqTimings.firstQuestion"))
+        loaded.append(d.execute_script("return performance.getEntriesByType('navigation')[0].loadEventEnd"))
+    print(f"load to first question drawn: median {statistics.median(first):.1f} ms, max {max(first):.1f} ms"
+          f"   (the page's load event: median {statistics.median(loaded):.1f} ms)")
+
+    d.get(url)
+    WebDriverWait(d, 10).until(lambda _: d.execute_script("return window.velqTimings && velqTimings.panelReady !== null"))
+    field = d.find_element(By.ID, "placement")
+    field.click()
+    d.execute_script("velqPanel.latencies = []")
+    for i in range(keystrokes):
+        field.send_keys(Keys.BACKSPACE if i % 2 else str(i % 10))
+    WebDriverWait(d, 10).until(lambda _: d.execute_script(
+        "return velqPanel.latencies.length >= arguments[0] && velqPanel.latencies.every(l => l.frame !== null)",
+        keystrokes))
+    lat = d.execute_script("return velqPanel.latencies")
+    done = [entry["done"] for entry in lat]
+    frame = [entry["frame"] for entry in lat]
+    plot = [entry["plot"] for entry in lat if entry["plot"] is not None]
+    print(f"keystroke to updated results: median {statistics.median(done):.2f} ms, max {max(done):.2f} ms;"
+          f" to the next frame: median {statistics.median(frame):.2f} ms, max {max(frame):.2f} ms"
+          f"   (one frame: 16.7 ms; {keystrokes} keystrokes)")
+    print(f"keystroke to the plot and table redrawn: median {statistics.median(plot):.2f} ms,"
+          f" max {max(plot):.2f} ms ({len(plot)} of {keystrokes} keystrokes drew it; the others were"
+          f" folded into the next)")
+finally:
+    browser.quit()

@@ -1,0 +1,78 @@
+// Starts the page: the classic screen's first run and the design panel.
+// window.velqTimings keeps what the browser tests measure (milliseconds
+// from the start of navigation).
+"use strict";
+
+(function () {
+  var timings = window.velqTimings = { firstQuestion: null, panelReady: null };
+
+  var screenEl = document.getElementById("screen");
+  var runAgain = document.getElementById("run-again");
+  var screen = new VelqScreen.Screen({
+    grid: document.getElementById("screen-grid"),
+    mirror: document.getElementById("screen-text"),
+    status: document.getElementById("screen-status"),
+    runAgain: runAgain,
+    onFirstQuestion: function () { timings.firstQuestion = performance.now(); }
+  });
+  window.velqScreen = screen;
+
+  screenEl.addEventListener("keydown", function (e) {
+    // F6 leaves the screen (Tab is one of the dialogue's keys); the
+    // dialogue still gets the key, which does nothing there.
+    if (e.key === "F6" && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      screen.key(VelqKeys.fromEvent(e, screen.typedCode));
+      e.preventDefault();
+      // The next stop after the screen, or with Shift the one before it.
+      var next = runAgain.hidden ? document.querySelector("#classic summary") : runAgain;
+      (e.shiftKey ? document.getElementById("csv") : next).focus();
+      return;
+    }
+    if (!screen.typedCode) return;
+    var press = VelqKeys.fromEvent(e, screen.typedCode);
+    if (press === null) return;  // a lone modifier or a system shortcut
+    e.preventDefault();
+    screen.key(press);
+  });
+  // Text typed as key presses, a line break ending the answer as Enter does.
+  function typeText(text) {
+    if (!screen.typedCode) return;
+    for (var ch of text.replace(/\r\n?/g, "\n")) {
+      if (ch === "\n") { screen.key({ name: 0, code: 13 }); continue; }
+      var code = screen.typedCode(ch.codePointAt(0));
+      if (code) screen.key({ name: 0, code: code });
+    }
+  }
+  screenEl.addEventListener("paste", function (e) {
+    e.preventDefault();
+    typeText((e.clipboardData || window.clipboardData).getData("text"));
+  });
+  // A mouse focuses the screen itself; a touch focuses the field over it,
+  // which brings up the on-screen keyboard.
+  var touchInput = document.getElementById("screen-touch");
+  screenEl.addEventListener("pointerdown", function (e) {
+    e.preventDefault();
+    (e.pointerType === "touch" || e.pointerType === "pen" ? touchInput : screenEl).focus();
+  });
+  // On-screen keyboards send keydown without a usable key and then an
+  // edit of the field: its text is typed, a deletion is Backspace and a
+  // line break Enter.  (Keys handled at keydown never reach the field.)
+  touchInput.addEventListener("beforeinput", function (e) {
+    if (!screen.typedCode) return;
+    if (e.inputType === "deleteContentBackward") screen.key({ name: 0, code: 8 });
+    else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") screen.key({ name: 0, code: 13 });
+    else return;
+    e.preventDefault();
+  });
+  touchInput.addEventListener("input", function () {
+    typeText(touchInput.value);
+    touchInput.value = "";
+  });
+  runAgain.addEventListener("click", function () {
+    screen.start(createVelq).then(function () { screenEl.focus(); });
+  });
+
+  var runStarted = screen.start(createVelq);
+  var panelStarted = VelqPanel.start(createVelq).then(function () { timings.panelReady = performance.now(); });
+  window.velqReady = Promise.all([runStarted, panelStarted]);
+})();
