@@ -71,8 +71,8 @@ Single log_term(Single span, Single diameter, Location multiply_at, Location div
 // with that back end.
 Extended pi_squared() {
     if (active_backend() == Backend::X87) {
-        static const Extended x87 = squared(ld(kPi), at::a6_power2);
-        return x87;
+        static const Extended hardware = squared(ld(kPi), at::a6_power2);
+        return hardware;
     }
     static const Extended software = squared(ld(kPi), at::a6_power2);
     return software;
