@@ -32,7 +32,7 @@ std::uint8_t denormal_flag(const Unpacked& ua, const Unpacked& ub) {
 }
 
 // a + b with b's sign already flipped for a subtraction.
-ExtendedResult add_unpacked(Extended a, Unpacked ua, Extended b, Unpacked ub) {
+[[gnu::always_inline]] inline ExtendedResult add_unpacked(Extended a, Unpacked ua, Extended b, Unpacked ub) {
     if (ua.kind == Kind::Unsupported || ub.kind == Kind::Unsupported) return invalid();
     if (ua.kind == Kind::NaN || ub.kind == Kind::NaN) return propagate_nan(a, ua, b, ub);
     const std::uint8_t dflag = denormal_flag(ua, ub);
