@@ -12,8 +12,12 @@ namespace {
 constexpr std::string_view kMetricNames[3] = {"half_wave_m", "overall_m", "coil_distance_m"};
 constexpr std::string_view kWrongFields = "Record has the wrong number of fields";
 
+// A plain loop: find_first_of would search the four characters for every
+// byte, one call each, and this runs on every answer of every row.
 bool needs_csv_quotes(std::string_view text) {
-    return text.find_first_of(",\"\r\n") != std::string_view::npos || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    for (char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return !text.empty() && (text.front() == ' ' || text.back() == ' ');
 }
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -129,6 +133,18 @@ std::string_view number_text(Single value, char (&buffer)[16]) {
     return text;
 }
 
+std::string_view ResultTexts::text(int result, Single value) {
+    Last& l = last[result];
+    if (!l.known || l.value != value) {
+        const std::string_view t = number_text(value, l.buffer);
+        l.from = static_cast<std::size_t>(t.data() - l.buffer);
+        l.length = t.size();
+        l.value = value;
+        l.known = true;
+    }
+    return {l.buffer + l.from, l.length};
+}
+
 void prepare_layout(Layout& layout) {
     layout.names.clear();
     layout.widths.clear();
@@ -171,7 +187,8 @@ void append_header(const Layout& layout, std::string& out) {
     line.end();
 }
 
-void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, std::string& out) {
+void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, ResultTexts& texts,
+                std::string& out) {
     LineWriter line{layout, out};
     char buffer[16];
     for (int k = 0; k < 4; ++k) {
@@ -183,7 +200,7 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
     }
     for (int r = 0; r < 5; ++r) {
         const bool present = r < row.reached;
-        line.field(present ? number_text(row.results[r], buffer) : std::string_view(), present, true);
+        line.field(present ? texts.text(r, row.results[r]) : std::string_view(), present, true);
     }
     if (layout.metric)
         for (int r = 0; r < 3; ++r) {
