@@ -7,12 +7,12 @@
 // back) and display.cpp (the functions of platform.h).  Internal to
 // platform/posix.
 //
-// The program's screen is kept as the shared cell screen (cell_screen.h):
-// its cells are what we want shown; what we believe the terminal shows is
-// kept in `have` (unknown cells until we have drawn them).  Writing cells
-// only changes the wanted cells; a flush
-// sends the differences, row by row, into one output buffer that goes out
-// in one write.
+// The program's screen is the shared cell screen (cell_screen.h) that
+// Display extends: its cells are what we want shown; what we believe the
+// terminal shows is kept in `have` (unknown cells until we have drawn
+// them).  Writing cells only changes the wanted cells; a flush sends the
+// differences, row by row, into one output buffer that goes out in one
+// write.
 #pragma once
 
 #include <csignal>
