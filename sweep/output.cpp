@@ -11,6 +11,14 @@ namespace {
 constexpr std::string_view kMetricNames[3] = {"half_wave_m", "overall_m", "coil_distance_m"};
 constexpr std::string_view kWrongFields = "Record has the wrong number of fields";
 
+// A plain loop: find_first_of would search the four characters for every
+// byte, one call each, and this runs on every answer of every row.
+bool needs_csv_quotes(std::string_view text) {
+    for (char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return !text.empty() && (text.front() == ' ' || text.back() == ' ');
+}
+
 // Writes the fields of one line in the layout's format.
 struct LineWriter {
     const Layout& layout;
@@ -84,9 +92,7 @@ void append_hex(std::string& out, std::uint32_t bits) {
 }  // namespace
 
 void append_csv_field(std::string& out, std::string_view text) {
-    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quoted) {
+    if (!needs_csv_quotes(text)) {
         out += text;
         return;
     }
@@ -128,6 +134,18 @@ std::string_view number_text(Single value, char (&buffer)[16]) {
     std::string_view text(buffer, t.length);
     if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     return text;
+}
+
+std::string_view ResultTexts::text(int result, Single value) {
+    Last& l = last[result];
+    if (!l.known || l.value != value) {
+        const std::string_view t = number_text(value, l.buffer);
+        l.from = static_cast<std::size_t>(t.data() - l.buffer);
+        l.length = t.size();
+        l.value = value;
+        l.known = true;
+    }
+    return {l.buffer + l.from, l.length};
 }
 
 void prepare_layout(Layout& layout) {
@@ -172,7 +190,7 @@ void append_header(const Layout& layout, std::string& out) {
     line.end();
 }
 
-void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row,
+void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, ResultTexts& texts,
                 const ShortestTexts& shortest, std::string& out) {
     LineWriter line{layout, out};
     char buffer[16];
@@ -185,7 +203,7 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
     }
     for (int r = 0; r < 5; ++r) {
         const bool present = r < row.reached;
-        line.field(present ? number_text(row.results[r], buffer) : std::string_view(), present, true);
+        line.field(present ? texts.text(r, row.results[r]) : std::string_view(), present, true);
     }
     if (layout.metric)
         for (int r = 0; r < 3; ++r) {

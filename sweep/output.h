@@ -31,6 +31,23 @@ struct Layout {
 // Works out the columns, their names and (for the table) their widths.
 void prepare_layout(Layout& layout);
 
+// The texts of the five results of the row before, kept by the caller, so
+// that a result equal to the one above it is not formatted again: in grid
+// order the half wave and the overall length stay the same for a whole run
+// of placements.  A text depends on the bits alone, so it is the same text.
+struct ResultTexts {
+    std::string_view text(int result, Single value);
+
+private:
+    struct Last {
+        bool known = false;
+        Single value{};
+        char buffer[16];
+        std::size_t from = 0, length = 0;
+    };
+    Last last[5];
+};
+
 // The texts of the columns that need the shortest decimal of a Single:
 // the inches a diameter in mm or AWG became, and each result's shortest
 // decimal under --exact.  sweep/shortest.h makes them, apart from the row
@@ -48,7 +65,7 @@ inline bool knows_inches(const RowOutcome& row) {
 }
 
 void append_header(const Layout& layout, std::string& out);
-void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row,
+void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, ResultTexts& texts,
                 const ShortestTexts& shortest, std::string& out);
 // A CSV record whose number of fields is not what the input needs.
 RowOutcome malformed_record();

@@ -62,10 +62,10 @@ int results_before_answer(int first_bad) {
 }
 
 // A design through velq-sweep's row code, the same as the table's rows.
-sweep::RowOutcome row_of(const CoilAnswers& answers) {
+sweep::RowOutcome row_of(const CoilAnswers& answers, CoilCache& cache) {
     const Single a[kAnswers] = {answers.frequency_mhz, answers.diameter_inch, answers.length_percent,
                                 answers.placement_percent};
-    return sweep::compute_row(a);
+    return sweep::compute_row(a, cache);
 }
 
 // The table is what `velq-sweep ... -p 5:95:1 --format csv` writes for these
@@ -84,19 +84,21 @@ std::string plot_and_table(const CoilAnswers& answers, const std::array<std::str
     csv.clear();
     sweep::append_header(layout, csv);
     const sweep::ShortestTexts no_shortest;  // the layout has no column that needs them
+    sweep::ResultTexts result_texts;
+    CoilCache cache;  // every row has the same frequency
     for (int p = kFirstPlacement; p <= kLastPlacement; ++p) {
         CoilAnswers a = answers;
         a.placement_percent = placement_single(p);
-        const sweep::RowOutcome row = row_of(a);
+        const sweep::RowOutcome row = row_of(a, cache);
         const std::string placement_text = std::to_string(p);
         const std::string_view row_texts[kAnswers] = {texts[0], texts[1], texts[2], placement_text};
-        sweep::append_row(layout, row_texts, row, no_shortest, csv);
+        sweep::append_row(layout, row_texts, row, result_texts, no_shortest, csv);
         const double x = p;
         inductance.points.push_back({x, to_double(row.results[3]), row.reached >= 4});
         reactance.points.push_back({x, to_double(row.results[4]), row.reached >= 5});
     }
     const double placement = to_double(answers.placement_percent);
-    const sweep::RowOutcome r = row_of(answers);
+    const sweep::RowOutcome r = row_of(answers, cache);
     plot::Series mark_l{"current placement", {}}, mark_x{"current placement", {}};
     if (placement >= kFirstPlacement && placement <= kLastPlacement) {
         mark_l.points.push_back({placement, to_double(r.results[3]), r.reached >= 4});
@@ -144,7 +146,8 @@ std::string results_record(const std::array<std::string, kAnswers>& texts) {
     const ParsedAnswers p = parse_answers(texts);
     const auto& parsed = p.parsed;
     const int first_bad = p.first_bad;
-    const sweep::RowOutcome r = row_of(p.answers);
+    CoilCache cache;
+    const sweep::RowOutcome r = row_of(p.answers, cache);
     const int shown = first_bad == kAnswers ? r.reached : std::min(r.reached, results_before_answer(first_bad));
 
     std::string out = "{\"reask\":[";
