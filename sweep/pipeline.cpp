@@ -4,7 +4,6 @@
 // long the grid is.
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "sweep/plot.h"
+#include "sweep/shortest.h"
 #include "sweep/sweep.h"
 
 namespace velq::sweep {
@@ -50,11 +50,16 @@ void grid_indices(const Job& job, std::uint64_t r, std::uint64_t index[4]) {
 struct RowMemory {
     CoilCache formula;
     ResultTexts texts;
+    ShortestTexts shortest;
 };
 
 void emit(const Job& job, Chunk& chunk, const std::string_view texts[4], const RowOutcome& row, RowMemory& memory) {
-    if (job.layout.format == Format::Svg) chunk.plot.push_back({row.results[3], row.results[4], row.reached});
-    else append_row(job.layout, texts, row, memory.texts, chunk.text);
+    if (job.layout.format == Format::Svg) {
+        chunk.plot.push_back({row.results[3], row.results[4], row.reached});
+        return;
+    }
+    if (job.layout.exact || job.layout.inches_used) make_shortest_texts(job.layout, row, memory.shortest);
+    append_row(job.layout, texts, row, memory.texts, memory.shortest, chunk.text);
 }
 
 void process_grid(const Job& job, Chunk& chunk) {
@@ -206,12 +211,12 @@ std::string svg_document(const Job& job, const std::vector<PlotRow>& rows) {
     for (std::uint64_t r = 0; r < rows.size(); ++r) {
         grid_indices(job, r, index);
         const std::uint64_t c = curve_axis >= 0 ? index[curve_axis] : 0;
-        const double x = static_cast<double>(std::bit_cast<float>(axis_value(job.axes[x_axis], index[x_axis]).value.bits));
+        const double x = static_cast<double>(float_of(axis_value(job.axes[x_axis], index[x_axis]).value));
         const PlotRow& row = rows[r];
         inductance.series[c].points.push_back(
-            {x, static_cast<double>(std::bit_cast<float>(row.inductance.bits)), row.reached >= 4});
+            {x, static_cast<double>(float_of(row.inductance)), row.reached >= 4});
         reactance.series[c].points.push_back(
-            {x, static_cast<double>(std::bit_cast<float>(row.reactance.bits)), row.reached >= 5});
+            {x, static_cast<double>(float_of(row.reactance)), row.reached >= 5});
     }
     figure.panels = {std::move(inductance), std::move(reactance)};
     return plot::render_svg(figure);
