@@ -13,12 +13,10 @@
 namespace velq {
 namespace {
 
-// Each thread's own choice (and, for the x87 unit, its own control word):
-// threads that compute side by side do not see each other's.
-thread_local bool use_hardware = false;
+using backend_choice::thread_uses_x87;
 
 #if VELQ_HAVE_X87
-#define VELQ_DISPATCH(call) (use_hardware ? x87::call : soft::call)
+#define VELQ_DISPATCH(call) (thread_uses_x87 ? x87::call : soft::call)
 #else
 #define VELQ_DISPATCH(call) (soft::call)
 #endif
@@ -45,6 +43,14 @@ void raise_outcome(MathFaultKind fault, Location at) {
 
 }  // namespace
 
+// Each thread's own choice (and, for the x87 unit, its own control word):
+// threads that compute side by side do not see each other's.
+constinit thread_local bool backend_choice::thread_uses_x87 = false;
+
+#if VELQ_HAVE_X87
+Extended backend_choice::x87_load_single(Single value) { return x87::load_single(value).value; }
+#endif
+
 bool x87_available() {
 #if VELQ_HAVE_X87
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -56,13 +62,13 @@ bool x87_available() {
 }
 
 void use_backend(Backend backend) {
-    use_hardware = backend == Backend::X87 && x87_available();
+    thread_uses_x87 = backend == Backend::X87 && x87_available();
     reset_arithmetic();
 }
 
 void reset_arithmetic() {
 #if VELQ_HAVE_X87
-    if (use_hardware) x87::initialise();
+    if (thread_uses_x87) x87::initialise();
 #endif
 }
 
@@ -73,10 +79,7 @@ void check_faults(std::uint8_t flags, Location at) {
     if ((flags & FaultOverflow) != 0) raise_runtime_error(error::Overflow, at);
 }
 
-// Loads of a Single or double fault only on a signaling NaN, which the
-// program never holds; their flags are dropped like the x87 load's would be
-// under a trap handler that resumes.
-Extended load_single(Single value) { return VELQ_DISPATCH(load_single(value)).value; }
+// Dropped flags as for load_single.
 Extended load_double(std::uint64_t bits) { return VELQ_DISPATCH(load_double(bits)).value; }
 
 Extended add(Extended a, Extended b, Location at) { return checked(VELQ_DISPATCH(add(a, b)), at); }
@@ -99,7 +102,7 @@ std::uint64_t store_double(Extended value, Location at) {
 Extended power(Extended base, Extended exponent, Location at) {
 #if VELQ_HAVE_X87
     const MathOutcome o =
-        use_hardware ? power_log::power<HardOps>(base, exponent) : power_log::power<SoftOps>(base, exponent);
+        thread_uses_x87 ? power_log::power<HardOps>(base, exponent) : power_log::power<SoftOps>(base, exponent);
 #else
     const MathOutcome o = power_log::power<SoftOps>(base, exponent);
 #endif
@@ -109,7 +112,7 @@ Extended power(Extended base, Extended exponent, Location at) {
 
 Extended natural_log(Extended x, Location at) {
 #if VELQ_HAVE_X87
-    const MathOutcome o = use_hardware ? power_log::natural_log<HardOps>(x) : power_log::natural_log<SoftOps>(x);
+    const MathOutcome o = thread_uses_x87 ? power_log::natural_log<HardOps>(x) : power_log::natural_log<SoftOps>(x);
 #else
     const MathOutcome o = power_log::natural_log<SoftOps>(x);
 #endif

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "arith/soft_core.h"
 #include "arith/x87_facts.h"
 #include "errors/errors.h"
 
@@ -45,6 +46,20 @@ void use_backend(Backend backend);
 // Puts the calling thread's arithmetic unit into its start state again.
 void reset_arithmetic();
 
+namespace backend_choice {
+// The calling thread's choice, set by use_backend().  It is read here, in
+// the header, because a load comes before nearly every operation and the
+// switch costs more than the load itself when it is a call.
+extern constinit thread_local bool thread_uses_x87;
+Extended x87_load_single(Single value);
+}  // namespace backend_choice
+
+// The back end the calling thread computes with (Software where X87 was
+// chosen but is not available).
+inline Backend active_backend() {
+    return backend_choice::thread_uses_x87 ? Backend::X87 : Backend::Software;
+}
+
 // Turns the fault flags of one operation into the run-time error that
 // control word 1332h makes of them (priority order: stack, invalid, zero
 // divide, overflow); returns without effect when none is unmasked.
@@ -57,7 +72,15 @@ inline void check_unmasked_faults(std::uint8_t flags, Location at) {
     if ((flags & x87_facts::kUnmaskedFaults) != 0) check_faults(flags, at);
 }
 
-Extended load_single(Single value);
+// Loads of a Single or double fault only on a signaling NaN, which the
+// program never holds; their flags are dropped like the x87 load's would be
+// under a trap handler that resumes.
+inline Extended load_single(Single value) {
+#if VELQ_HAVE_X87
+    if (backend_choice::thread_uses_x87) return backend_choice::x87_load_single(value);
+#endif
+    return soft::load(value.bits, soft::kSingleLayout).value;
+}
 Extended load_double(std::uint64_t bits);
 
 Extended add(Extended a, Extended b, Location at);

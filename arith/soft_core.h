@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "arith/arith.h"
+#include "arith/x87_facts.h"
 #include "arith/uint128.h"
 
 namespace velq {

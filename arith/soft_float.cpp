@@ -32,7 +32,7 @@ std::uint8_t denormal_flag(const Unpacked& ua, const Unpacked& ub) {
 }
 
 // a + b with b's sign already flipped for a subtraction.
-ExtendedResult add_unpacked(Extended a, Unpacked ua, Extended b, Unpacked ub) {
+[[gnu::always_inline]] inline ExtendedResult add_unpacked(Extended a, Unpacked ua, Extended b, Unpacked ub) {
     if (ua.kind == Kind::Unsupported || ub.kind == Kind::Unsupported) return invalid();
     if (ua.kind == Kind::NaN || ub.kind == Kind::NaN) return propagate_nan(a, ua, b, ub);
     const std::uint8_t dflag = denormal_flag(ua, ub);
@@ -136,7 +136,9 @@ ExtendedResult divide(Extended a, Extended b) {
     std::uint64_t q;
     std::int32_t exponent = ua.exponent - ub.exponent;
     if (sa >= sb) {
-        q = divide_128_by_64(sa >> 1, sa << 63, sb, rem);
+        // sa * 2^63 / sb; a power-of-two divisor (the formula halves twice
+        // per design) gives sa exactly, without the costly division.
+        q = sb == x87_facts::kIntegerBit ? sa : divide_128_by_64(sa >> 1, sa << 63, sb, rem);
     } else {
         q = divide_128_by_64(sa, 0, sb, rem);
         --exponent;

@@ -55,7 +55,7 @@ namespace {
 u128 word(const tables::Word128& w) { return (u128(w.hi) << 64) | w.lo; }
 
 // (a * b) >> 128, exactly.
-u128 multiply_high(u128 a, u128 b) {
+[[gnu::always_inline]] inline u128 multiply_high(u128 a, u128 b) {
     const auto a0 = static_cast<std::uint64_t>(a);
     const auto a1 = static_cast<std::uint64_t>(a >> 64);
     const auto b0 = static_cast<std::uint64_t>(b);
@@ -82,7 +82,7 @@ struct Wide {
 };
 
 // value / 2^fraction_bits.
-Wide from_fixed(i128 value, int fraction_bits) {
+[[gnu::always_inline]] inline Wide from_fixed(i128 value, int fraction_bits) {
     Wide w;
     if (value == 0) return w;
     w.negative = value < 0;
@@ -101,7 +101,7 @@ i128 to_fixed(const Wide& w, int fraction_bits) {
     return w.negative ? -magnitude : magnitude;
 }
 
-Wide multiply(const Wide& a, const Wide& b) {
+[[gnu::always_inline]] inline Wide multiply(const Wide& a, const Wide& b) {
     Wide w;
     if (a.mant == 0 || b.mant == 0) return w;
     w.negative = a.negative != b.negative;

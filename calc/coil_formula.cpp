@@ -66,7 +66,41 @@ Single log_term(Single span, Single diameter, Location multiply_at, Location div
     return store_single(x, store_at);
 }
 
+// pi ^ 2, the same on every call.  Each back end keeps its own: the power's
+// last bit is the back end's, and the first thread to need it computes it
+// with that back end.
+Extended pi_squared() {
+    if (active_backend() == Backend::X87) {
+        static const Extended hardware = squared(ld(kPi), at::a6_power2);
+        return hardware;
+    }
+    static const Extended software = squared(ld(kPi), at::a6_power2);
+    return software;
+}
+
+// A6: 14705.88 / (f ^ 2 * pi ^ 2), both powers first, the frequency's before
+// pi's.  Taking pi's from pi_squared() changes nothing an error could show:
+// it cannot fail.
+Single compute_inductance_scale(Single frequency) {
+    const Extended frequency_squared = squared(ld(frequency), at::a6_power1);
+    Extended x = multiply(frequency_squared, pi_squared(), at::a6_multiply);
+    x = divide(ld(kInductanceNumerator), x, at::a6_divide);
+    return store_single(x, at::a6_store);
+}
+
 }  // namespace
+
+Single CoilCache::inductance_scale(Single frequency) {
+    Scale& last = last_scale[active_backend() == Backend::X87 ? 0 : 1];
+    if (!last.known || last.frequency_bits != frequency.bits) {
+        // A failure throws before anything is kept, so a failing frequency
+        // is computed, and fails, every time.
+        last.inductance_scale = compute_inductance_scale(frequency);
+        last.frequency_bits = frequency.bits;
+        last.known = true;
+    }
+    return last.inductance_scale;
+}
 
 void compute_half_wave(DipoleVariables& v) {
     v.half_wave_feet = store_single(divide(ld(k468), ld(v.frequency_mhz), at::a1_divide), at::a1_store);
@@ -85,7 +119,7 @@ void compute_coil_distance(DipoleVariables& v) {
     v.coil_distance_feet = store_single(x, at::a3_store);
 }
 
-void compute_coil_inductance(DipoleVariables& v) {
+void compute_coil_inductance(DipoleVariables& v, CoilCache* cache) {
     // A4: the inner span, from the coil to a quarter wave.
     Extended x = divide(ld(k234), ld(v.frequency_mhz), at::a4_divide);
     x = subtract(x, ld(v.coil_distance_feet), at::a4_subtract);
@@ -96,12 +130,8 @@ void compute_coil_inductance(DipoleVariables& v) {
     x = subtract(x, ld(v.coil_distance_feet), at::a5_subtract);
     v.outer_span_feet = store_single(x, at::a5_store);
 
-    // A6: both powers first, the frequency's before pi's.
-    const Extended frequency_squared = squared(ld(v.frequency_mhz), at::a6_power1);
-    const Extended pi_squared = squared(ld(kPi), at::a6_power2);
-    x = multiply(frequency_squared, pi_squared, at::a6_multiply);
-    x = divide(ld(kInductanceNumerator), x, at::a6_divide);
-    v.inductance_scale = store_single(x, at::a6_store);
+    // A6 depends on the frequency alone.
+    v.inductance_scale = cache ? cache->inductance_scale(v.frequency_mhz) : compute_inductance_scale(v.frequency_mhz);
 
     // A7
     v.inner_log_term = log_term(v.inner_span_feet, v.diameter_inch, at::a7_multiply, at::a7_divide1,
@@ -140,7 +170,7 @@ Single compute_coil_reactance(const DipoleVariables& v) {
     return store_single(x, at::a12_store);
 }
 
-CoilOutcome compute_coil(const CoilAnswers& answers) {
+CoilOutcome compute_coil(const CoilAnswers& answers, CoilCache* cache) {
     CoilOutcome out;
     DipoleVariables& v = out.variables;
     v.frequency_mhz = answers.frequency_mhz;
@@ -154,7 +184,7 @@ CoilOutcome compute_coil(const CoilAnswers& answers) {
         out.results_reached = 2;
         compute_coil_distance(v);
         out.results_reached = 3;
-        compute_coil_inductance(v);
+        compute_coil_inductance(v, cache);
         out.results_reached = 4;
         out.coil_reactance = compute_coil_reactance(v);
         out.results_reached = 5;

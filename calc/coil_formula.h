@@ -4,6 +4,7 @@
 // use_backend()).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "arith/arith.h"
@@ -30,13 +31,32 @@ struct DipoleVariables {
     Single coil_inductance_uh;
 };
 
+// What a caller keeps from one design to the next so that the inductance
+// scale (A6), which depends on the frequency alone and takes a costly power,
+// is worked out once per frequency.  It holds the last frequency's
+// successful result for each back end; a failure is never kept, so it is
+// raised again, at the same place, for every design that meets it.  A
+// record of the caller's own (one per thread), never shared.
+struct CoilCache {
+    Single inductance_scale(Single frequency);  // raises as A6 does
+
+private:
+    struct Scale {
+        bool known = false;
+        std::uint32_t frequency_bits = 0;
+        Single inductance_scale{};
+    };
+    Scale last_scale[2];  // x87, software
+};
+
 // The five computations, in the order the dialogue runs them.  Each reads
 // only what the steps before it wrote, and raises a RuntimeError (leaving
 // the fields it has not reached untouched) when an operation fails.
 void compute_half_wave(DipoleVariables& v);        // needs frequency
 void compute_overall_length(DipoleVariables& v);   // needs length, half wave
 void compute_coil_distance(DipoleVariables& v);    // needs placement, overall
-void compute_coil_inductance(DipoleVariables& v);  // needs all of the above
+// Needs all of the above; takes A6 from the cache when one is given.
+void compute_coil_inductance(DipoleVariables& v, CoilCache* cache = nullptr);
 Single compute_coil_reactance(const DipoleVariables& v);
 
 // The four answers of the dialogue, as the input statement stores them.
@@ -62,8 +82,10 @@ struct CoilOutcome {
 };
 
 // The five computations on these answers, as the dialogue runs them: the
-// first error stops the rest and is returned, not thrown.
-CoilOutcome compute_coil(const CoilAnswers& answers);
+// first error stops the rest and is returned, not thrown.  With a cache the
+// outcome is the same in every bit, only faster over designs that share a
+// frequency.
+CoilOutcome compute_coil(const CoilAnswers& answers, CoilCache* cache = nullptr);
 
 // The value of one result (zero when it was not reached).
 Single coil_result(const CoilOutcome& outcome, CoilResult result);

@@ -1,8 +1,7 @@
 #include "sweep/output.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace velq::sweep {
@@ -12,32 +11,12 @@ namespace {
 constexpr std::string_view kMetricNames[3] = {"half_wave_m", "overall_m", "coil_distance_m"};
 constexpr std::string_view kWrongFields = "Record has the wrong number of fields";
 
+// A plain loop: find_first_of would search the four characters for every
+// byte, one call each, and this runs on every answer of every row.
 bool needs_csv_quotes(std::string_view text) {
-    return text.find_first_of(",\"\r\n") != std::string_view::npos || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7F) {
-                // Answer bytes are the PC character set's, not UTF-8: each
-                // byte above 7Eh is written as the code point of its value.
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
+    for (char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return !text.empty() && (text.front() == ' ' || text.back() == ' ');
 }
 
 // Writes the fields of one line in the layout's format.
@@ -58,16 +37,7 @@ struct LineWriter {
         switch (layout.format) {
         case Format::Csv:
             if (k) out += ',';
-            if (needs_csv_quotes(text)) {
-                out += '"';
-                for (char c : text) {
-                    if (c == '"') out += '"';
-                    out += c;
-                }
-                out += '"';
-            } else {
-                out += text;
-            }
+            append_csv_field(out, text);
             break;
         case Format::Tsv:
             if (k) out += '\t';
@@ -121,12 +91,61 @@ void append_hex(std::string& out, std::uint32_t bits) {
 
 }  // namespace
 
+void append_csv_field(std::string& out, std::string_view text) {
+    if (!needs_csv_quotes(text)) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void append_json_string(std::string& out, std::string_view text, JsonBytes bytes) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || (c >= 0x7F && bytes == JsonBytes::CodePoints)) {
+                // Answer bytes are the PC character set's, not UTF-8: each
+                // byte above 7Eh is written as the code point of its value.
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
 std::string_view number_text(Single value, char (&buffer)[16]) {
     const NumberText t = format_single(value);
     std::memcpy(buffer, t.chars, t.length);
     std::string_view text(buffer, t.length);
     if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     return text;
+}
+
+std::string_view ResultTexts::text(int result, Single value) {
+    Last& l = last[result];
+    if (!l.known || l.value != value) {
+        const std::string_view t = number_text(value, l.buffer);
+        l.from = static_cast<std::size_t>(t.data() - l.buffer);
+        l.length = t.size();
+        l.value = value;
+        l.known = true;
+    }
+    return {l.buffer + l.from, l.length};
 }
 
 void prepare_layout(Layout& layout) {
@@ -171,27 +190,28 @@ void append_header(const Layout& layout, std::string& out) {
     line.end();
 }
 
-void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, std::string& out) {
+void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, ResultTexts& texts,
+                const ShortestTexts& shortest, std::string& out) {
     LineWriter line{layout, out};
     char buffer[16];
     for (int k = 0; k < 4; ++k) {
         line.field(answers[k]);
         if (k == DiameterColumn && layout.inches_used) {
-            const bool known = row.answers_read && (row.error_at == NoColumn || row.error_at > DiameterColumn);
-            line.field(known ? shortest_answer_text(row.diameter_inch) : std::string(), known);
+            const bool known = knows_inches(row);
+            line.field(known ? std::string_view(shortest.inch_used) : std::string_view(), known);
         }
     }
     for (int r = 0; r < 5; ++r) {
         const bool present = r < row.reached;
-        line.field(present ? number_text(row.results[r], buffer) : std::string_view(), present, true);
+        line.field(present ? texts.text(r, row.results[r]) : std::string_view(), present, true);
     }
     if (layout.metric)
         for (int r = 0; r < 3; ++r) {
             const bool present = r < row.reached;
             std::string_view text;
             if (present) {
-                const double metres = static_cast<double>(std::bit_cast<float>(row.results[r].bits)) * 0.3048;
-                text = number_text(Single{std::bit_cast<std::uint32_t>(static_cast<float>(metres))}, buffer);
+                const double metres = static_cast<double>(float_of(row.results[r])) * 0.3048;
+                text = number_text(single_of(static_cast<float>(metres)), buffer);
             }
             line.field(text, present, true);
         }
@@ -199,15 +219,9 @@ void append_row(const Layout& layout, const std::string_view answers[4], const R
         for (int r = 0; r < 5; ++r) {
             const bool present = r < row.reached;
             std::string hex;
-            char shortest[32];
-            std::size_t shortest_length = 0;
-            if (present) {
-                append_hex(hex, row.results[r].bits);
-                const auto result = std::to_chars(shortest, shortest + sizeof shortest, std::bit_cast<float>(row.results[r].bits));
-                shortest_length = static_cast<std::size_t>(result.ptr - shortest);
-            }
+            if (present) append_hex(hex, row.results[r].bits);
             line.field(hex, present, true);
-            line.field(std::string_view(shortest, shortest_length), present, true);
+            line.field(present ? std::string_view(shortest.results[r]) : std::string_view(), present, true);
         }
     const bool failed = !row.error.empty();
     if (row.redo.empty()) {

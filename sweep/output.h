@@ -25,19 +25,64 @@ struct Layout {
     // Filled by prepare_layout from the settings above.
     std::vector<std::string> names;
     std::vector<std::size_t> widths;
-    std::vector<bool> numeric;
+    std::vector<char> numeric;  // bools: vector<bool>'s own code would add 2 kB to the web page
 };
 
 // Works out the columns, their names and (for the table) their widths.
 void prepare_layout(Layout& layout);
 
+// The texts of the five results of the row before, kept by the caller, so
+// that a result equal to the one above it is not formatted again: in grid
+// order the half wave and the overall length stay the same for a whole run
+// of placements.  A text depends on the bits alone, so it is the same text.
+struct ResultTexts {
+    std::string_view text(int result, Single value);
+
+private:
+    struct Last {
+        bool known = false;
+        Single value{};
+        char buffer[16];
+        std::size_t from = 0, length = 0;
+    };
+    Last last[5];
+};
+
+// The texts of the columns that need the shortest decimal of a Single:
+// the inches a diameter in mm or AWG became, and each result's shortest
+// decimal under --exact.  sweep/shortest.h makes them, apart from the row
+// writer, because they need float std::to_chars, which the web page's C++
+// library lacks; a layout without inches_used and exact needs none.
+struct ShortestTexts {
+    std::string inch_used;    // empty when the row does not know it
+    std::string results[5];   // empty past the results the row reached
+};
+
+// Whether the row got as far as the diameter, so that it knows the inches
+// the diameter became.
+inline bool knows_inches(const RowOutcome& row) {
+    return row.answers_read && (row.error_at == NoColumn || row.error_at > DiameterColumn);
+}
+
 void append_header(const Layout& layout, std::string& out);
-void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, std::string& out);
+void append_row(const Layout& layout, const std::string_view answers[4], const RowOutcome& row, ResultTexts& texts,
+                const ShortestTexts& shortest, std::string& out);
 // A CSV record whose number of fields is not what the input needs.
 RowOutcome malformed_record();
 
 // The display text of a Single as the dialogue shows it, sign position
 // dropped for positive values.
 std::string_view number_text(Single value, char (&buffer)[16]);
+
+// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line
+// end, or starts or ends with a blank.
+void append_csv_field(std::string& out, std::string_view text);
+
+// A JSON string.  CodePoints: bytes from 7Fh up are the PC character set's
+// (answers, messages) and are written as the code point of their value.
+// Unchanged: they are written as they are, for a reader that decodes the
+// bytes itself (the web page reads its records as UTF-8).
+enum class JsonBytes { CodePoints, Unchanged };
+void append_json_string(std::string& out, std::string_view text, JsonBytes bytes = JsonBytes::CodePoints);
 
 }  // namespace velq::sweep

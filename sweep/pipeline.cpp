@@ -4,7 +4,6 @@
 // long the grid is.
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "sweep/plot.h"
+#include "sweep/shortest.h"
 #include "sweep/sweep.h"
 
 namespace velq::sweep {
@@ -46,9 +46,20 @@ void grid_indices(const Job& job, std::uint64_t r, std::uint64_t index[4]) {
     }
 }
 
-void emit(const Job& job, Chunk& chunk, const std::string_view texts[4], const RowOutcome& row) {
-    if (job.layout.format == Format::Svg) chunk.plot.push_back({row.results[3], row.results[4], row.reached});
-    else append_row(job.layout, texts, row, chunk.text);
+// What a worker keeps from one row to the next of a chunk.
+struct RowMemory {
+    CoilCache formula;
+    ResultTexts texts;
+    ShortestTexts shortest;
+};
+
+void emit(const Job& job, Chunk& chunk, const std::string_view texts[4], const RowOutcome& row, RowMemory& memory) {
+    if (job.layout.format == Format::Svg) {
+        chunk.plot.push_back({row.results[3], row.results[4], row.reached});
+        return;
+    }
+    if (job.layout.exact || job.layout.inches_used) make_shortest_texts(job.layout, row, memory.shortest);
+    append_row(job.layout, texts, row, memory.texts, memory.shortest, chunk.text);
 }
 
 void process_grid(const Job& job, Chunk& chunk) {
@@ -57,6 +68,7 @@ void process_grid(const Job& job, Chunk& chunk) {
     AxisValue scratch[4];
     const AxisValue* values[4];
     std::uint64_t fetched[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+    RowMemory memory;  // this chunk's, so each worker has its own
     for (std::uint64_t n = 0; n < chunk.rows; ++n) {
         for (int k = 0; k < 4; ++k) {
             if (fetched[k] == index[k]) continue;
@@ -71,7 +83,7 @@ void process_grid(const Job& job, Chunk& chunk) {
         }
         const Single answers[4] = {values[0]->value, values[1]->value, values[2]->value, values[3]->value};
         const std::string_view texts[4] = {values[0]->text, values[1]->text, values[2]->text, values[3]->text};
-        emit(job, chunk, texts, compute_row(answers));
+        emit(job, chunk, texts, compute_row(answers, memory.formula), memory);
         for (int k = 3; k >= 0; --k) {
             if (++index[k] < job.axes[k].size) break;
             index[k] = 0;
@@ -80,6 +92,7 @@ void process_grid(const Job& job, Chunk& chunk) {
 }
 
 void process_csv(const Job& job, const CsvColumns& columns, Chunk& chunk) {
+    RowMemory memory;
     for (std::size_t i = 0; i < chunk.record_count; ++i) {
         const std::vector<std::string>& record = chunk.records[i];
         std::string_view texts[4];
@@ -87,7 +100,7 @@ void process_csv(const Job& job, const CsvColumns& columns, Chunk& chunk) {
         const bool fits = columns.header ? record.size() > columns.last_answer : record.size() == 4;
         for (int k = 0; k < 4; ++k)
             if (static_cast<std::size_t>(columns.index[k]) < record.size()) texts[k] = record[static_cast<std::size_t>(columns.index[k])];
-        emit(job, chunk, texts, fits ? compute_row(texts) : malformed_record());
+        emit(job, chunk, texts, fits ? compute_row(texts, memory.formula) : malformed_record(), memory);
     }
 }
 
@@ -198,12 +211,12 @@ std::string svg_document(const Job& job, const std::vector<PlotRow>& rows) {
     for (std::uint64_t r = 0; r < rows.size(); ++r) {
         grid_indices(job, r, index);
         const std::uint64_t c = curve_axis >= 0 ? index[curve_axis] : 0;
-        const double x = static_cast<double>(std::bit_cast<float>(axis_value(job.axes[x_axis], index[x_axis]).value.bits));
+        const double x = static_cast<double>(float_of(axis_value(job.axes[x_axis], index[x_axis]).value));
         const PlotRow& row = rows[r];
         inductance.series[c].points.push_back(
-            {x, static_cast<double>(std::bit_cast<float>(row.inductance.bits)), row.reached >= 4});
+            {x, static_cast<double>(float_of(row.inductance)), row.reached >= 4});
         reactance.series[c].points.push_back(
-            {x, static_cast<double>(std::bit_cast<float>(row.reactance.bits)), row.reached >= 5});
+            {x, static_cast<double>(float_of(row.reactance)), row.reached >= 5});
     }
     figure.panels = {std::move(inductance), std::move(reactance)};
     return plot::render_svg(figure);

@@ -95,14 +95,19 @@ std::vector<double> nice_ticks(double low, double high, int target) {
     target = std::max(target, 1);
     const double raw = (high - low) / target;
     if (!(raw > 0) || !std::isfinite(raw)) return {low, high};
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    // The quotients below are near whole numbers exactly when the data sits
+    // on a tick, and the last bit of pow and of the division differs between
+    // C libraries: a relative slack keeps such a value on its tick, so every
+    // machine draws the same axis.
+    constexpr double slack = 1e-9;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw) + slack));
     double step = magnitude;
     for (double f : {1.0, 2.0, 5.0, 10.0}) {
         step = f * magnitude;
-        if (step >= raw) break;
+        if (step >= raw * (1 - slack)) break;
     }
-    const double first = std::floor(low / step);
-    const double last = std::ceil(high / step);
+    const double first = std::floor(low / step + slack);
+    const double last = std::ceil(high / step - slack);
     std::vector<double> ticks;
     if (!std::isfinite(first) || !std::isfinite(last) || last - first > 1000) return {low, high};
     for (double k = first; k <= last; k += 1) {

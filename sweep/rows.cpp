@@ -18,10 +18,10 @@ std::string_view column_name(int column) {
     return column >= 0 && column < 9 ? kNames[column] : std::string_view();
 }
 
-RowOutcome compute_row(const Single answers[4]) {
+RowOutcome compute_row(const Single answers[4], CoilCache& cache) {
     RowOutcome row;
     row.diameter_inch = answers[1];
-    const CoilOutcome outcome = compute_coil(CoilAnswers{answers[0], answers[1], answers[2], answers[3]});
+    const CoilOutcome outcome = compute_coil(CoilAnswers{answers[0], answers[1], answers[2], answers[3]}, &cache);
     const DipoleVariables& v = outcome.variables;
     row.results[0] = v.half_wave_feet;
     row.results[1] = v.overall_feet;
@@ -36,7 +36,7 @@ RowOutcome compute_row(const Single answers[4]) {
     return row;
 }
 
-RowOutcome compute_row(const std::string_view texts[4]) {
+RowOutcome compute_row(const std::string_view texts[4], CoilCache& cache) {
     Single answers[4]{};
     int rejected = NoColumn;
     AnswerValue rejection;
@@ -49,7 +49,7 @@ RowOutcome compute_row(const std::string_view texts[4]) {
             rejection = std::move(a);
         }
     }
-    RowOutcome row = compute_row(answers);
+    RowOutcome row = compute_row(answers, cache);
     if (rejected == NoColumn) return row;
     const int before = kResultsBeforeAnswer[rejected];
     // A result the dialogue computes before asking for this answer may fail

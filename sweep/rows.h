@@ -30,12 +30,13 @@ struct RowOutcome {
     bool answers_read = true;   // false for an input record that holds no answer set
 };
 
-// A design whose four answers were accepted.
-RowOutcome compute_row(const Single answers[4]);
+// A design whose four answers were accepted.  The cache is the caller's own
+// (see CoilCache); rows in grid order share a frequency for long runs.
+RowOutcome compute_row(const Single answers[4], CoilCache& cache);
 
 // A design from four answer texts, as the dialogue would take them in its
 // order: an answer it would re-ask stops the row there, unless a result the
 // dialogue computes before asking for that answer fails first.
-RowOutcome compute_row(const std::string_view texts[4]);
+RowOutcome compute_row(const std::string_view texts[4], CoilCache& cache);
 
 }  // namespace velq::sweep

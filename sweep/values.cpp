@@ -1,8 +1,6 @@
 #include "sweep/values.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -193,29 +191,11 @@ RangeOrError make_range(std::string_view from_text, std::string_view to_text, st
 }
 
 Single inches_from(Unit unit, Single number) {
-    const double n = static_cast<double>(std::bit_cast<float>(number.bits));
+    const double n = static_cast<double>(float_of(number));
     double inches = n;
     if (unit == Unit::Millimetre) inches = n / 25.4;
     if (unit == Unit::Awg) inches = 0.005 * std::pow(92.0, (36.0 - n) / 39.0);
-    return Single{std::bit_cast<std::uint32_t>(static_cast<float>(inches))};
-}
-
-std::string shortest_answer_text(Single value) {
-    const float f = std::bit_cast<float>(value.bits);
-    char buffer[64];
-    // The dialogue rounds a text to double first and then to Single, so the
-    // shortest text of the Single is checked against that reading; 17
-    // digits always read back.
-    for (int precision = 0; precision <= 17; precision = precision == 0 ? 9 : precision + 1) {
-        const auto result = precision == 0 ? std::to_chars(buffer, buffer + sizeof buffer, f)
-                                           : std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(f),
-                                                           std::chars_format::general, precision);
-        std::string text(buffer, result.ptr);
-        const AnswerParse back = parse_answer(text);
-        if (back.value && back.value->bits == value.bits) return text;
-        if (precision == 17) return text;
-    }
-    return {};
+    return single_of(static_cast<float>(inches));
 }
 
 AnswerValue read_answer(std::string_view text, bool allow_units) {
@@ -233,7 +213,7 @@ AnswerValue read_answer(std::string_view text, bool allow_units) {
         // 00, 000 and 0000 are the gauges below 0.
         const std::string_view t = trim(number);
         if (t.size() >= 2 && t.find_first_not_of('0') == std::string_view::npos) {
-            out.parse.value = Single{std::bit_cast<std::uint32_t>(1.0f - static_cast<float>(t.size()))};
+            out.parse.value = single_of(1.0f - static_cast<float>(t.size()));
         } else {
             out.parse = parse_answer(number);
         }
@@ -242,7 +222,7 @@ AnswerValue read_answer(std::string_view text, bool allow_units) {
     }
     if (!out.parse.value) return out;
     if (out.unit == Unit::Awg) {
-        const float gauge = std::bit_cast<float>(out.parse.value->bits);
+        const float gauge = float_of(*out.parse.value);
         if (!(gauge >= -3.0f && gauge <= 100.0f)) {
             out.problem = "a wire gauge lies between 0000 (-3) and 100";
             out.problem_message = "Illegal wire gauge";

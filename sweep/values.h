@@ -64,8 +64,6 @@ struct AxisValue {
 // The inches of a diameter in mm or AWG, rounded once to a Single; the
 // number before the unit is read by the dialogue's parser.
 Single inches_from(Unit unit, Single number);
-// The shortest decimal text that the dialogue reads back as this Single.
-std::string shortest_answer_text(Single value);
 
 // The answers of one column of the grid, in order.  Small axes hold their
 // values; a long range makes each value when it is asked for.

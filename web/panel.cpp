@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,51 +16,31 @@
 #include "console/input/answer_parse.h"
 #include "console/output/number_format.h"
 #include "errors/errors.h"
+#include "sweep/output.h"
 #include "sweep/plot.h"
+#include "sweep/rows.h"
 
 namespace velq::web {
 
 namespace {
+
+// The page reads the records as UTF-8 (the plot's text is UTF-8): every
+// byte goes into them as it is.
+void append_json_string(std::string& out, std::string_view text) {
+    sweep::append_json_string(out, text, sweep::JsonBytes::Unchanged);
+}
 
 constexpr int kAnswers = 4;
 // The plot and the table go from 5 % to 95 % placement in steps of 1 %.
 constexpr int kFirstPlacement = 5;
 constexpr int kLastPlacement = 95;
 
-void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-}
-
 std::string number_text(Single value) { return format_single_string(value); }
 
 // A placement of the plot and the table, as if the user had typed it.
 Single placement_single(int percent) { return parse_answer(std::to_string(percent)).value.value_or(Single{}); }
 
-double to_double(Single value) {
-    float f;
-    std::memcpy(&f, &value.bits, sizeof f);
-    return static_cast<double>(f);
-}
-
+double to_double(Single value) { return static_cast<double>(sweep::float_of(value)); }
 
 // A Single's value as JavaScript reads it back exactly (nine significant
 // digits identify a binary32).
@@ -73,9 +52,6 @@ std::string json_number(Single value) {
     return buffer;
 }
 
-// The message the dialogue shows for an error that ends the run.
-std::string_view error_message(const RuntimeError& error) { return message_or_unprintable(error.number); }
-
 // How many results a design can show when answer `first_bad` (0..3) is not
 // accepted: the dialogue asks the frequency and the diameter before the
 // half wave, the length before the overall length and the placement before
@@ -85,41 +61,16 @@ int results_before_answer(int first_bad) {
     return kLimit[static_cast<std::size_t>(first_bad)];
 }
 
-struct Results {
-    std::array<Single, 5> values{};
-    int reached = 0;
-};
-
-Results results_of(const CoilOutcome& outcome) {
-    Results r;
-    r.reached = outcome.results_reached;
-    for (int i = 0; i < 5; ++i) r.values[static_cast<std::size_t>(i)] = coil_result(outcome, static_cast<CoilResult>(i));
-    return r;
+// A design through velq-sweep's row code, the same as the table's rows.
+sweep::RowOutcome row_of(const CoilAnswers& answers, CoilCache& cache) {
+    const Single a[kAnswers] = {answers.frequency_mhz, answers.diameter_inch, answers.length_percent,
+                                answers.placement_percent};
+    return sweep::compute_row(a, cache);
 }
 
 // The table is what `velq-sweep ... -p 5:95:1 --format csv` writes for these
-// answers: its columns, its quoting, its number texts (without the blank of
-// a positive number's sign position).  Its own writer and row computation
-// cannot be built here: they need std::bit_cast and float to_chars, which
-// this emscripten's C++ library lacks.  The browser tests compare the two.
-constexpr std::array<std::string_view, 5> kResultColumns = {
-    "half_wave_feet", "overall_feet", "coil_distance_feet", "coil_inductance_uh", "coil_reactance_ohms"};
-
-void append_csv_field(std::string& out, std::string_view text) {
-    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quoted) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char ch : text) {
-        if (ch == '"') out += '"';
-        out += ch;
-    }
-    out += '"';
-}
-
+// answers, made by velq-sweep's own row and CSV code; the browser tests
+// compare the two.
 std::string plot_and_table(const CoilAnswers& answers, const std::array<std::string, kAnswers>& texts,
                            std::string& csv) {
     plot::Figure figure;
@@ -128,48 +79,30 @@ std::string plot_and_table(const CoilAnswers& answers, const std::array<std::str
     figure.width = 640;
     figure.panel_height = 200;
     plot::Series inductance{"these answers", {}}, reactance{"these answers", {}};
-    csv = "frequency_mhz,diameter_inch,length_percent,placement_percent";
-    for (const std::string_view name : kResultColumns) {
-        csv += ',';
-        csv += name;
-    }
-    csv += ",error,error_at\r\n";
+    sweep::Layout layout;  // CSV, the answers and results only
+    sweep::prepare_layout(layout);
+    csv.clear();
+    sweep::append_header(layout, csv);
+    const sweep::ShortestTexts no_shortest;  // the layout has no column that needs them
+    sweep::ResultTexts result_texts;
+    CoilCache cache;  // every row has the same frequency
     for (int p = kFirstPlacement; p <= kLastPlacement; ++p) {
         CoilAnswers a = answers;
         a.placement_percent = placement_single(p);
-        const CoilOutcome outcome = compute_coil(a);
-        const Results row = results_of(outcome);
-        for (int i = 0; i < 3; ++i) {
-            append_csv_field(csv, texts[static_cast<std::size_t>(i)]);
-            csv += ',';
-        }
-        csv += std::to_string(p);
-        for (int i = 0; i < 5; ++i) {
-            csv += ',';
-            if (i >= row.reached) continue;
-            const std::string text = number_text(row.values[static_cast<std::size_t>(i)]);
-            csv += std::string_view(text).substr(text.front() == ' ' ? 1 : 0);
-        }
-        csv += ',';
-        if (outcome.error) {
-            append_csv_field(csv, error_message(*outcome.error));
-            csv += ',';
-            csv += kResultColumns[static_cast<std::size_t>(row.reached)];
-        } else {
-            csv += ',';
-        }
-        csv += "\r\n";
+        const sweep::RowOutcome row = row_of(a, cache);
+        const std::string placement_text = std::to_string(p);
+        const std::string_view row_texts[kAnswers] = {texts[0], texts[1], texts[2], placement_text};
+        sweep::append_row(layout, row_texts, row, result_texts, no_shortest, csv);
         const double x = p;
-        inductance.points.push_back({x, to_double(row.values[3]), row.reached >= 4});
-        reactance.points.push_back({x, to_double(row.values[4]), row.reached >= 5});
+        inductance.points.push_back({x, to_double(row.results[3]), row.reached >= 4});
+        reactance.points.push_back({x, to_double(row.results[4]), row.reached >= 5});
     }
     const double placement = to_double(answers.placement_percent);
-    const CoilOutcome here = compute_coil(answers);
-    const Results r = results_of(here);
+    const sweep::RowOutcome r = row_of(answers, cache);
     plot::Series mark_l{"current placement", {}}, mark_x{"current placement", {}};
     if (placement >= kFirstPlacement && placement <= kLastPlacement) {
-        mark_l.points.push_back({placement, to_double(r.values[3]), r.reached >= 4});
-        mark_x.points.push_back({placement, to_double(r.values[4]), r.reached >= 5});
+        mark_l.points.push_back({placement, to_double(r.results[3]), r.reached >= 4});
+        mark_x.points.push_back({placement, to_double(r.results[4]), r.reached >= 5});
     }
     figure.panels.push_back({"Coil inductance (µH)", {inductance, mark_l}});
     figure.panels.push_back({"Coil reactance (Ω)", {reactance, mark_x}});
@@ -213,8 +146,8 @@ std::string results_record(const std::array<std::string, kAnswers>& texts) {
     const ParsedAnswers p = parse_answers(texts);
     const auto& parsed = p.parsed;
     const int first_bad = p.first_bad;
-    const CoilOutcome outcome = compute_coil(p.answers);
-    const Results r = results_of(outcome);
+    CoilCache cache;
+    const sweep::RowOutcome r = row_of(p.answers, cache);
     const int shown = first_bad == kAnswers ? r.reached : std::min(r.reached, results_before_answer(first_bad));
 
     std::string out = "{\"reask\":[";
@@ -225,19 +158,19 @@ std::string results_record(const std::array<std::string, kAnswers>& texts) {
     out += "],\"results\":[";
     for (int i = 0; i < shown; ++i) {
         if (i) out += ',';
-        append_json_string(out, number_text(r.values[static_cast<std::size_t>(i)]));
+        append_json_string(out, number_text(r.results[i]));
     }
     out += "],\"values\":[";
     for (int i = 0; i < shown; ++i) {
         if (i) out += ',';
-        out += json_number(r.values[static_cast<std::size_t>(i)]);
+        out += json_number(r.results[i]);
     }
     out += "],\"error\":";
     // An error shows when the dialogue would get to it: at a result whose
     // answers were all accepted.
-    const bool error_shown = outcome.error && shown == r.reached &&
+    const bool error_shown = !r.error.empty() && shown == r.reached &&
                              (first_bad == kAnswers || r.reached < results_before_answer(first_bad));
-    append_json_string(out, error_shown ? error_message(*outcome.error) : std::string_view{});
+    append_json_string(out, error_shown ? r.error : std::string_view{});
     out += '}';
     return out;
 }

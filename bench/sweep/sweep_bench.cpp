@@ -67,10 +67,12 @@ double sweep_rows_per_second(unsigned threads, std::vector<const char*> args, do
     return rows / seconds;
 }
 
-// The core's formula alone on the same grid, nothing formatted or written:
-// what is left of a row's time for velq-sweep's own work.
+// The core's formula alone on the same grid, nothing formatted or written,
+// with the cache velq-sweep gives it: what is left of a row's time for
+// velq-sweep's own work.
 double formula_rows_per_second() {
     velq::use_backend(velq::Backend::Software);
+    velq::CoilCache cache;
     const auto start = Clock::now();
     std::uint32_t sink_bits = 0;
     const velq::Single d{std::bit_cast<std::uint32_t>(0.064f)};
@@ -80,7 +82,7 @@ double formula_rows_per_second() {
                 const velq::CoilAnswers answers{velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(fi))}, d,
                                                 velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(li))},
                                                 velq::Single{std::bit_cast<std::uint32_t>(static_cast<float>(pi * 0.1))}};
-                sink_bits ^= velq::compute_coil(answers).coil_reactance.bits;
+                sink_bits ^= velq::compute_coil(answers, &cache).coil_reactance.bits;
             }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (sink_bits == 0x12345678) std::puts("");  // keeps the loop

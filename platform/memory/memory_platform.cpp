@@ -9,15 +9,13 @@ MemoryPlatform memory;
 std::string MemoryPlatform::row_text(int row) const {
     std::string text;
     for (int col = 1; col <= width; ++col)
-        text.push_back(static_cast<char>(cells[static_cast<std::size_t>((row - 1) * width + (col - 1))].code));
+        text.push_back(static_cast<char>(at(row, col).code));
     return text;
 }
 
 void memory_reset(int width, int height) {
     memory = MemoryPlatform{};
-    memory.width = width;
-    memory.height = height;
-    memory.cells.assign(static_cast<std::size_t>(width * height), MemoryCell{});
+    cell_screen_open(memory, width, height);
 }
 
 void memory_type(const std::string& text) {
@@ -35,39 +33,15 @@ void stdout_write(const std::uint8_t* bytes, std::size_t count) {
     memory.stdout_bytes.append(reinterpret_cast<const char*>(bytes), count);
 }
 
-namespace {
-
-void teletype_new_line() {
-    if (memory.cursor_row < memory.height) {
-        ++memory.cursor_row;
-        return;
-    }
-    // The teletype scrolls the whole screen, label row included.
-    std::move(memory.cells.begin() + memory.width, memory.cells.end(), memory.cells.begin());
-    std::fill(memory.cells.end() - memory.width, memory.cells.end(), MemoryCell{});
-}
-
-}  // namespace
-
 void console_output(const std::uint8_t* bytes, std::size_t count) {
     if (!memory.stdout_console) {
         stdout_write(bytes, count);
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t c = bytes[i];
-        switch (c) {
-            case 7: ++memory.bells; break;
-            case 8: if (memory.cursor_col > 1) --memory.cursor_col; break;
-            case 10: teletype_new_line(); break;
-            case 13: memory.cursor_col = 1; break;
-            default:
-                memory.cell(memory.cursor_row, memory.cursor_col) = {c, 0x07};
-                if (++memory.cursor_col > memory.width) {
-                    memory.cursor_col = 1;
-                    teletype_new_line();
-                }
-        }
+        const TeletypeStep step = cell_screen_teletype_step(memory, bytes[i]);
+        if (step.bell) ++memory.bells;
+        if (step.scroll) cell_screen_scroll_up(memory, 1, memory.height, 0x07);
     }
 }
 
@@ -109,13 +83,13 @@ bool on_screen(int row, int col, int count) {
 void display_write(int row, int col, const std::uint8_t* codes, int count, std::uint8_t attr) {
     ++memory.display_writes;
     if (!on_screen(row, col, count)) return;
-    for (int i = 0; i < count; ++i) memory.cell(row, col + i) = {codes[i], attr};
+    cell_screen_write(memory, row, col, codes, count, attr);
 }
 
 void display_fill(int row, int col, int count, std::uint8_t code, std::uint8_t attr) {
     ++memory.display_writes;
     if (!on_screen(row, col, count)) return;
-    for (int i = 0; i < count; ++i) memory.cell(row, col + i) = {code, attr};
+    cell_screen_fill(memory, row, col, count, code, attr);
 }
 
 void display_scroll_up(int top, int bottom, std::uint8_t attr) {
@@ -124,9 +98,7 @@ void display_scroll_up(int top, int bottom, std::uint8_t attr) {
         ++memory.bad_calls;
         return;
     }
-    for (int row = top; row < bottom; ++row)
-        for (int col = 1; col <= memory.width; ++col) memory.cell(row, col) = memory.cell(row + 1, col);
-    for (int col = 1; col <= memory.width; ++col) memory.cell(bottom, col) = {' ', attr};
+    cell_screen_scroll_up(memory, top, bottom, attr);
 }
 
 void display_move_cursor(int row, int col) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell_screen.h"
 #include "platform/platform.h"
 
 namespace velq::platform {
@@ -17,10 +18,7 @@ struct ProcessExit {
     int status;
 };
 
-struct MemoryCell {
-    std::uint8_t code = ' ';
-    std::uint8_t attr = 0x07;
-};
+using MemoryCell = ScreenCell;
 
 // A pause marker in the key script: keyboard_key_waiting() answers false
 // once when it reaches one (as if the typist stopped for a moment), and
@@ -35,12 +33,9 @@ struct KeyWait {
     CursorShape shape;
 };
 
-struct MemoryPlatform {
-    int width = 80;
-    int height = 25;
-    std::vector<MemoryCell> cells;  // row-major, width * height
-    int cursor_row = 1;             // the console's cursor
-    int cursor_col = 1;
+// The display is the shared cell screen (width, height, cells, the console's
+// cursor), kept as it is: nothing is sent anywhere.
+struct MemoryPlatform : CellScreen {
     CursorShape cursor_shape = CursorShape::Hidden;
     bool stdin_console = false;
     bool stdout_console = false;
@@ -57,7 +52,7 @@ struct MemoryPlatform {
     int bad_calls = 0;              // display calls outside the screen (ignored)
     std::vector<KeyWait> waits;     // one for each keyboard_read()
 
-    MemoryCell& cell(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * width + (col - 1))]; }
+    MemoryCell& cell(int row, int col) { return at(row, col); }
     // The text of one row, trailing blanks kept.
     std::string row_text(int row) const;
 };

@@ -41,9 +41,8 @@ void display_open(int fd, bool utf8) {
         d.term_rows = d.height;
         d.term_cols = d.width;
     }
-    const auto cells = static_cast<std::size_t>(d.width * d.height);
-    d.want.assign(cells, kBlank);
-    d.have.assign(cells, kUnknown);
+    cell_screen_open(d, d.width, d.height);
+    d.have.assign(d.cells.size(), kUnknown);
     // A terminal is taken to have no scroll region set when we start.
     d.region_full = true;
     g_region_set = 0;
@@ -89,23 +88,17 @@ void display_start_cursor(int& row, int& col) {
     col = d.start_col;
 }
 
+// Cells only change what we want shown; the flush sends them.
 void display_write(int row, int col, const std::uint8_t* codes, int count, std::uint8_t attr) {
-    if (row < 1 || row > d.height) return;
-    for (int i = 0; i < count; ++i) {
-        const int c = col + i;
-        if (c >= 1 && c <= d.width) d.want_at(row, c) = {codes[i], attr};
-    }
+    cell_screen_write(d, row, col, codes, count, attr);
 }
 
 void display_fill(int row, int col, int count, std::uint8_t code, std::uint8_t attr) {
-    if (row < 1 || row > d.height) return;
-    for (int c = std::max(col, 1); c < col + count && c <= d.width; ++c) d.want_at(row, c) = {code, attr};
+    cell_screen_fill(d, row, col, count, code, attr);
 }
 
 void display_scroll_up(int top, int bottom, std::uint8_t attr) {
-    top = std::max(top, 1);
-    bottom = std::min(bottom, d.height);
-    if (top > bottom) return;
+    if (!cell_screen_clip_rows(d, top, bottom)) return;
     if (top == bottom) {
         display_fill(top, 1, d.width, ' ', attr);
         return;

@@ -7,11 +7,12 @@
 // back) and display.cpp (the functions of platform.h).  Internal to
 // platform/posix.
 //
-// The program's screen is kept as cells (code and attribute) in `want`;
-// what we believe the terminal shows is kept in `have` (unknown cells
-// until we have drawn them).  Writing cells only changes `want`; a flush
-// sends the differences, row by row, into one output buffer that goes out
-// in one write.
+// The program's screen is the shared cell screen (cell_screen.h) that
+// Display extends: its cells are what we want shown; what we believe the
+// terminal shows is kept in `have` (unknown cells until we have drawn
+// them).  Writing cells only changes the wanted cells; a flush sends the
+// differences, row by row, into one output buffer that goes out in one
+// write.
 #pragma once
 
 #include <csignal>
@@ -20,16 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell_screen.h"
 #include "platform/platform.h"
 
 namespace velq::platform::posix {
 
-struct Cell {
-    std::uint8_t code = ' ';
-    std::uint8_t attr = 0x07;
-    bool operator==(const Cell&) const = default;
-};
-inline constexpr Cell kBlank{' ', 0x07};
+using Cell = ScreenCell;
+inline constexpr Cell kBlank = kBlankCell;
 inline constexpr Cell kUnknown{0, 0xFF};  // in `have`: we do not know what is shown
 
 struct Caps {
@@ -43,14 +41,14 @@ struct Caps {
     bool skip_last_cell = false;  // the last cell would scroll the screen
 };
 
-struct Display {
+// The inherited cells are the screen we want shown, of the window's size at
+// start, kept for the whole run; cursor_row and cursor_col are the
+// console's cursor.
+struct Display : CellScreen {
     int fd = -1;
     bool addressable = false;
     bool utf8 = false;
     bool lf_returns = false;  // the tty turns LF into CR LF
-    // The screen's size: the window's at start, kept for the whole run.
-    int width = 80;
-    int height = 25;
     // The window's size now.  While it is smaller than the screen, it shows
     // the part of the screen from row view_top on, cut at its right edge,
     // moved so that the cursor stays in it ("clipped"); otherwise the
@@ -60,7 +58,6 @@ struct Display {
     int view_top = 1;
     bool clipped() const { return term_rows < height || term_cols < width; }
     Caps caps;
-    std::vector<Cell> want;
     std::vector<Cell> have;
     std::string out;
 
@@ -76,14 +73,10 @@ struct Display {
     bool started = false;   // something has been sent since open/restore
     bool clear_pending = false;  // the next flush starts from a clear window
 
-    // The console's cursor.
-    int cursor_row = 1;
-    int cursor_col = 1;
     CursorShape shape = CursorShape::Hidden;
     int start_row = 1;
     int start_col = 1;
 
-    Cell& want_at(int row, int col) { return want[static_cast<std::size_t>((row - 1) * width + (col - 1))]; }
     Cell& have_at(int row, int col) { return have[static_cast<std::size_t>((row - 1) * width + (col - 1))]; }
 };
 

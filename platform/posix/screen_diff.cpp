@@ -1,4 +1,4 @@
-// The flush: the differences between the program's screen (`want`) and
+// The flush: the differences between the program's screen (the cells) and
 // what the terminal shows (`have`), sent row by row into one output buffer
 // that goes out in one write.  Scrolling is sent at once (in order with
 // everything else in the buffer) and applied to both copies, so pending
@@ -17,7 +17,7 @@ namespace velq::platform::posix {
 
 namespace {
 
-bool changed(int row, int col) { return !skipped(row, col) && !(d.want_at(row, col) == d.have_at(row, col)); }
+bool changed(int row, int col) { return !skipped(row, col) && !(d.at(row, col) == d.have_at(row, col)); }
 
 // The last column of the screen the window shows.
 int last_col() { return std::min(d.width, d.term_cols); }
@@ -40,7 +40,7 @@ void emit_row(int row) {
     // A blank tail is cleared with one el instead of blanks.
     int tail = width + 1;
     if (!d.caps.el.empty()) {
-        while (tail > 1 && d.want_at(row, tail - 1) == kBlank) --tail;
+        while (tail > 1 && d.at(row, tail - 1) == kBlank) --tail;
         bool worth = false;
         for (int col = tail; col <= width; ++col) worth = worth || changed(row, col);
         if (!worth || width + 1 - tail < 4) tail = width + 1;
@@ -48,7 +48,7 @@ void emit_row(int row) {
     for (int col = first; col <= std::min(last, tail - 1); ++col) {
         if (!changed(row, col)) continue;
         move_to(row, col);
-        put_cell(row, col, d.want_at(row, col));
+        put_cell(row, col, d.at(row, col));
     }
     if (tail <= width) {
         move_to(row, tail);
@@ -140,9 +140,9 @@ void emit_diff() {
     check_resumed();
     // Mostly blanking: clear the screen and draw what is left.
     std::size_t blanking = 0;
-    for (std::size_t i = 0; i < d.want.size(); ++i)
-        if (d.want[i] == kBlank && !(d.have[i] == kBlank)) ++blanking;
-    if (!d.caps.clear.empty() && (d.clear_pending || blanking > d.want.size() / 2)) {
+    for (std::size_t i = 0; i < d.cells.size(); ++i)
+        if (d.cells[i] == kBlank && !(d.have[i] == kBlank)) ++blanking;
+    if (!d.caps.clear.empty() && (d.clear_pending || blanking > d.cells.size() / 2)) {
         d.clear_pending = false;
         start();
         hide_real_cursor();
@@ -207,7 +207,7 @@ void scroll(int top, int bottom, std::uint8_t attr) {
         // The terminal fills the new row with its normal colours.
         shift_up(d.have, top, bottom, kBlank);
     }
-    shift_up(d.want, top, bottom, Cell{' ', attr});
+    cell_screen_scroll_up(d, top, bottom, attr);
 }
 
 }  // namespace velq::platform::posix

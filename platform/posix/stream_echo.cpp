@@ -59,10 +59,10 @@ void stream_echo_flush() {
     }
     int last = e.base + static_cast<int>(e.shown.size()) - 1;
     for (int col = e.base; col <= d.width; ++col)
-        if (!(d.want_at(row, col) == kBlank)) last = std::max(last, col);
+        if (!(d.at(row, col) == kBlank)) last = std::max(last, col);
     for (int col = e.base; col <= last; ++col) {
         const std::size_t i = static_cast<std::size_t>(col - e.base);
-        const Cell want = d.want_at(row, col);
+        const Cell want = d.at(row, col);
         if (i < e.shown.size() && e.shown[i].code == want.code) continue;
         stream_move(out, col);
         append_glyph(out, want.code, d.utf8);

@@ -3,8 +3,6 @@
 // CR, LF, BEL and backspace act, every other code is a glyph, and a new
 // line on the bottom row scrolls the whole screen.  Sent at once, after the
 // pending differences, so that the order of everything shown is kept.
-#include <algorithm>
-
 #include "platform/posix/display_state.h"
 #include "platform/posix/terminal.h"
 
@@ -14,38 +12,18 @@ void display_teletype(const std::uint8_t* bytes, std::size_t count) {
     emit_diff();
     reset_region();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t c = bytes[i];
-        d.cursor_row = std::clamp(d.cursor_row, 1, d.height);
-        d.cursor_col = std::clamp(d.cursor_col, 1, d.width);
-        switch (c) {
-            case 7:
-                start();
-                d.out += d.caps.bel;
-                break;
-            case 8:
-                if (d.cursor_col > 1) --d.cursor_col;
-                break;
-            case 10:
-                if (d.cursor_row < d.height) ++d.cursor_row;
-                else scroll(1, d.height, 0x07);  // the whole screen, as a teletype does
-                break;
-            case 13:
-                d.cursor_col = 1;
-                break;
-            default:
-                d.want_at(d.cursor_row, d.cursor_col) = Cell{c, 0x07};
-                // A clipped window gets the cells at the next flush.
-                if (!d.clipped() && !skipped(d.cursor_row, d.cursor_col)) {
-                    start();
-                    move_to(d.cursor_row, d.cursor_col);
-                    put_cell(d.cursor_row, d.cursor_col, Cell{c, 0x07});
-                }
-                if (++d.cursor_col > d.width) {
-                    d.cursor_col = 1;
-                    if (d.cursor_row < d.height) ++d.cursor_row;
-                    else scroll(1, d.height, 0x07);
-                }
+        const TeletypeStep step = cell_screen_teletype_step(d, bytes[i]);
+        if (step.bell) {
+            start();
+            d.out += d.caps.bel;
         }
+        // A clipped window gets the glyph at the next flush.
+        if (step.glyph && !d.clipped() && !skipped(step.row, step.col)) {
+            start();
+            move_to(step.row, step.col);
+            put_cell(step.row, step.col, d.at(step.row, step.col));
+        }
+        if (step.scroll) scroll(1, d.height, 0x07);
     }
     snapshot_cursor();
 }

@@ -10,14 +10,14 @@
 // module's memory when a flush says which rows changed.
 #include <emscripten.h>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/cell_screen.h"
 #include "platform/cp437.h"
+#include "platform/platform.h"
 
 namespace velq::platform {
 
@@ -35,25 +35,23 @@ EM_ASYNC_JS(int, web_wait_key, (), { return await Module.velqHost.readKey(); });
 
 constexpr int kWidth = 80;
 constexpr int kHeight = 25;
-constexpr std::uint8_t kBlankAttribute = 0x07;
 
-struct Cell {
-    std::uint8_t code = ' ';
-    std::uint8_t attr = kBlankAttribute;
-};
-
-struct WebScreen {
-    std::array<Cell, kWidth * kHeight> cells{};
-    int cursor_row = 1;
-    int cursor_col = 1;
+// The cells (code, attribute: two bytes each, row after row) are what the
+// page reads.
+struct WebScreen : CellScreen {
     CursorShape shape = CursorShape::Hidden;
     std::uint32_t dirty_rows = 0;  // bit r - 1 for row r
     bool cursor_moved = true;
 };
+static_assert(sizeof(ScreenCell) == 2);
 
-WebScreen web;
+WebScreen fresh_screen() {
+    WebScreen screen;
+    cell_screen_open(screen, kWidth, kHeight);
+    return screen;
+}
 
-Cell& cell(int row, int col) { return web.cells[static_cast<std::size_t>((row - 1) * kWidth + (col - 1))]; }
+WebScreen web = fresh_screen();
 
 void mark_row(int row) { web.dirty_rows |= 1u << (row - 1); }
 
@@ -63,34 +61,16 @@ bool on_screen(int row, int col, int count) {
     return row >= 1 && row <= kHeight && col >= 1 && count >= 0 && col + count - 1 <= kWidth;
 }
 
-// The direct console output moves to the next row and scrolls the whole
-// screen, label row included, as the PC's teletype output does.
-void teletype_new_line() {
-    if (web.cursor_row < kHeight) {
-        ++web.cursor_row;
-        return;
-    }
-    for (int row = 1; row < kHeight; ++row)
-        for (int col = 1; col <= kWidth; ++col) cell(row, col) = cell(row + 1, col);
-    for (int col = 1; col <= kWidth; ++col) cell(kHeight, col) = Cell{};
-    web.dirty_rows = (1u << kHeight) - 1;
-}
-
+// The direct console output; a new line on the bottom row scrolls the
+// whole screen, label row included, as the PC's teletype output does.
 void teletype(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t c = bytes[i];
-        switch (c) {
-            case 7: web_bell(); break;
-            case 8: if (web.cursor_col > 1) --web.cursor_col; break;
-            case 10: teletype_new_line(); break;
-            case 13: web.cursor_col = 1; break;
-            default:
-                cell(web.cursor_row, web.cursor_col) = {c, kBlankAttribute};
-                mark_row(web.cursor_row);
-                if (++web.cursor_col > kWidth) {
-                    web.cursor_col = 1;
-                    teletype_new_line();
-                }
+        const TeletypeStep step = cell_screen_teletype_step(web, bytes[i]);
+        if (step.bell) web_bell();
+        if (step.glyph) mark_row(step.row);
+        if (step.scroll) {
+            cell_screen_scroll_up(web, 1, kHeight, 0x07);
+            web.dirty_rows = (1u << kHeight) - 1;
         }
     }
     web.cursor_moved = true;
@@ -114,7 +94,7 @@ EM_ASYNC_JS(void, web_stop, (), { await new Promise(function() {}); });
 
 }  // namespace
 
-void system_open() { web = WebScreen{}; }
+void system_open() { web = fresh_screen(); }
 
 // The page's screen is the console, and it has no standard input of its own.
 bool stdin_is_console() { return true; }
@@ -151,21 +131,19 @@ void display_start_cursor(int& row, int& col) {
 
 void display_write(int row, int col, const std::uint8_t* codes, int count, std::uint8_t attr) {
     if (!on_screen(row, col, count)) return;
-    for (int i = 0; i < count; ++i) cell(row, col + i) = {codes[i], attr};
+    cell_screen_write(web, row, col, codes, count, attr);
     mark_row(row);
 }
 
 void display_fill(int row, int col, int count, std::uint8_t code, std::uint8_t attr) {
     if (!on_screen(row, col, count)) return;
-    for (int i = 0; i < count; ++i) cell(row, col + i) = {code, attr};
+    cell_screen_fill(web, row, col, count, code, attr);
     mark_row(row);
 }
 
 void display_scroll_up(int top, int bottom, std::uint8_t attr) {
     if (top < 1 || bottom > kHeight || top > bottom) return;
-    for (int row = top; row < bottom; ++row)
-        for (int col = 1; col <= kWidth; ++col) cell(row, col) = cell(row + 1, col);
-    for (int col = 1; col <= kWidth; ++col) cell(bottom, col) = {' ', attr};
+    cell_screen_scroll_up(web, top, bottom, attr);
     for (int row = top; row <= bottom; ++row) mark_row(row);
 }
 

@@ -13,8 +13,8 @@
 // scrolling do not change); the part that fits is shown again at the
 // window's new place, with the rows around the cursor in view.
 #include <algorithm>
-#include <vector>
 
+#include "platform/cell_screen.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/windows/console_platform.h"
@@ -25,16 +25,11 @@ namespace windows {
 
 namespace {
 
-struct Cell {
-    std::uint8_t code = ' ';
-    std::uint8_t attr = 0x07;
-};
+using Cell = ScreenCell;
 
-struct Display {
+// The screen's cells and the console's cursor are the shared cell screen.
+struct Display : CellScreen {
     bool present = false;
-    int width = 80;
-    int height = 25;
-    std::vector<Cell> cells;
 
     // Where the screen is shown: buffer position of its top-left corner,
     // how much of it the window holds, and which screen row is at the top
@@ -45,8 +40,6 @@ struct Display {
     int shown_height = 25;
     int first_shown_row = 1;
 
-    int cursor_row = 1;
-    int cursor_col = 1;
     CursorShape shape = CursorShape::Hidden;
     int start_row = 1;
     int start_col = 1;
@@ -58,8 +51,6 @@ struct Display {
     int sent_y = -1;
     int sent_shape = -1;
     bool restored = false;
-
-    Cell& at(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * width + (col - 1))]; }
 };
 
 Display d;
@@ -101,9 +92,7 @@ bool keep_cursor_in_view() {
 }
 
 void scroll(int top, int bottom, std::uint8_t attr) {
-    for (int row = top; row < bottom; ++row)
-        for (int col = 1; col <= d.width; ++col) d.at(row, col) = d.at(row + 1, col);
-    for (int col = 1; col <= d.width; ++col) d.at(bottom, col) = Cell{' ', attr};
+    cell_screen_scroll_up(d, top, bottom, attr);
     if (!d.present) return;
     if (row_shown(top) && row_shown(bottom)) {
         // Rows top+1..bottom move up by one; the clip keeps the row above
@@ -157,17 +146,17 @@ void display_open(bool present) {
     ConsoleScreenInfo info;
     d.present = present && console_screen_info(info);
     if (d.present) {
-        d.width = std::clamp(info.window.right - info.window.left + 1, 1, 1000);
-        d.height = std::clamp(info.window.bottom - info.window.top + 1, 2, 1000);
+        cell_screen_open(d, std::clamp(info.window.right - info.window.left + 1, 1, 1000),
+                         std::clamp(info.window.bottom - info.window.top + 1, 2, 1000));
         take_window(info);
         d.start_row = std::clamp(info.cursor_y - info.window.top + 1, 1, d.height);
         d.start_col = std::clamp(info.cursor_x - info.window.left + 1, 1, d.width);
         d.start_attributes = info.attributes;
         if (!console_cursor_info(d.start_cursor)) d.start_cursor = ConsoleCursorInfo{};
     } else {
+        cell_screen_open(d, d.width, d.height);
         d.start_row = d.height;
     }
-    d.cells.assign(static_cast<std::size_t>(d.width * d.height), Cell{});
     d.cursor_row = d.start_row;
     d.cursor_col = d.start_col;
 }
@@ -176,32 +165,10 @@ bool display_present() { return d.present; }
 
 void display_teletype(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t c = bytes[i];
-        d.cursor_row = std::clamp(d.cursor_row, 1, d.height);
-        d.cursor_col = std::clamp(d.cursor_col, 1, d.width);
-        switch (c) {
-            case 7:
-                if (d.present) console_bell();
-                break;
-            case 8:
-                if (d.cursor_col > 1) --d.cursor_col;
-                break;
-            case 10:
-                if (d.cursor_row < d.height) ++d.cursor_row;
-                else scroll(1, d.height, 0x07);  // the whole screen, as a teletype does
-                break;
-            case 13:
-                d.cursor_col = 1;
-                break;
-            default:
-                d.at(d.cursor_row, d.cursor_col) = Cell{c, 0x07};
-                paint(d.cursor_row, d.cursor_col, d.cursor_col);
-                if (++d.cursor_col > d.width) {
-                    d.cursor_col = 1;
-                    if (d.cursor_row < d.height) ++d.cursor_row;
-                    else scroll(1, d.height, 0x07);
-                }
-        }
+        const TeletypeStep step = cell_screen_teletype_step(d, bytes[i]);
+        if (step.bell && d.present) console_bell();
+        if (step.glyph) paint(step.row, step.col, step.col);
+        if (step.scroll) scroll(1, d.height, 0x07);
     }
     // The console's own cursor follows teletype output at once.
     if (d.present) send_cursor();
@@ -228,26 +195,17 @@ void display_start_cursor(int& row, int& col) {
 }
 
 void display_write(int row, int col, const std::uint8_t* codes, int count, std::uint8_t attr) {
-    if (row < 1 || row > d.height) return;
-    const int first = std::max(col, 1);
-    const int last = std::min(col + count - 1, d.width);
-    for (int c = first; c <= last; ++c) d.at(row, c) = {codes[c - col], attr};
-    windows::paint(row, first, last);
+    const CellSpan span = cell_screen_write(d, row, col, codes, count, attr);
+    if (!span.empty()) windows::paint(row, span.first, span.last);
 }
 
 void display_fill(int row, int col, int count, std::uint8_t code, std::uint8_t attr) {
-    if (row < 1 || row > d.height) return;
-    const int first = std::max(col, 1);
-    const int last = std::min(col + count - 1, d.width);
-    for (int c = first; c <= last; ++c) d.at(row, c) = {code, attr};
-    windows::paint(row, first, last);
+    const CellSpan span = cell_screen_fill(d, row, col, count, code, attr);
+    if (!span.empty()) windows::paint(row, span.first, span.last);
 }
 
 void display_scroll_up(int top, int bottom, std::uint8_t attr) {
-    top = std::max(top, 1);
-    bottom = std::min(bottom, d.height);
-    if (top > bottom) return;
-    windows::scroll(top, bottom, attr);
+    if (cell_screen_clip_rows(d, top, bottom)) windows::scroll(top, bottom, attr);
 }
 
 void display_move_cursor(int row, int col) {

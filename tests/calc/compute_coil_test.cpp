@@ -151,6 +151,61 @@ TEST(ComputeCoil, ThreadsSideBySideGiveTheResultsOfOne) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }
 
+// The cache keeps A6 between designs; it must give exactly what computing
+// every design afresh gives: all variables, how far it got, the error and
+// where.  The designs come in grid order (placement fastest), as velq-sweep
+// runs them, so the cache is hit for long runs, and the frequencies include
+// ones where A6 fails (and ones where an earlier step fails), met again row
+// after row.  One pass switches the back end on every design, so that one
+// back end's kept result is never taken for the other's.
+TEST(ComputeCoil, CacheGivesTheOutcomeOfComputingAfresh) {
+    struct Pass {
+        const char* name;
+        std::vector<Backend> order;  // the back end of design i is order[i % size]
+    };
+    std::vector<Pass> passes;
+    for (Backend backend : backends()) passes.push_back({name(backend), {backend}});
+    if (backends().size() > 1) passes.push_back({"alternating", backends()});
+
+    arith_test::Random r(0xCAC4E);
+    for (const Pass& pass : passes) {
+        int mismatches = 0, a6_failures = 0, hits = 0;
+        CoilCache cache;
+        std::uint64_t design = 0;
+        for (int grid = 0; grid < 60; ++grid) {
+            auto values = [&](int count, double (*pick)(arith_test::Random&)) {
+                std::vector<Single> v;
+                for (int i = 0; i < count; ++i)
+                    v.push_back(parsed({calc_test::answer_text(r, pick(r)), "1", "1", "1"}).frequency_mhz);
+                return v;
+            };
+            const std::vector<Single> fs = values(3, calc_test::frequency), ds = values(2, calc_test::diameter),
+                                      ls = values(3, calc_test::length), ps = values(5, calc_test::placement);
+            for (Single f : fs)
+                for (Single d : ds)
+                    for (Single l : ls)
+                        for (Single p : ps) {
+                            use_backend(pass.order[design++ % pass.order.size()]);
+                            const CoilAnswers answers{f, d, l, p};
+                            const CoilOutcome afresh = compute_coil(answers);
+                            const CoilOutcome cached = compute_coil(answers, &cache);
+                            if (!same(cached, afresh)) {
+                                ++mismatches;
+                                ADD_FAILURE() << pass.name << ": f " << std::hex << f.bits << " d " << d.bits
+                                              << " l " << l.bits << " p " << p.bits << " differs with the cache";
+                            }
+                            a6_failures += afresh.error && afresh.error->where == Location{0x01A4};
+                            hits += afresh.results_reached >= 4;
+                        }
+            if (mismatches > 10) break;
+        }
+        // The grids reach A6's failure many times over, and its success.
+        EXPECT_GT(a6_failures, 20) << pass.name;
+        EXPECT_GT(hits, 1000) << pass.name;
+        use_backend(Backend::Software);
+    }
+}
+
 #if VELQ_HAVE_X87
 std::vector<CoilAnswers> random_designs(std::uint64_t seed, int count) {
     arith_test::Random r(seed);

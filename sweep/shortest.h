@@ -1,0 +1,20 @@
+// The shortest decimal texts of Singles, which velq-sweep writes for a
+// diameter given in mm or AWG and for --exact.  Apart from the row writer:
+// they need float std::to_chars, which the web page's C++ library lacks,
+// and the page's table has neither column.
+#pragma once
+
+#include <string>
+
+#include "sweep/output.h"
+
+namespace velq::sweep {
+
+// The shortest decimal text that the dialogue reads back as this Single.
+std::string shortest_answer_text(Single value);
+
+// The texts of the row's columns that need them, as the layout asks for;
+// out keeps its storage from row to row.
+void make_shortest_texts(const Layout& layout, const RowOutcome& row, ShortestTexts& out);
+
+}  // namespace velq::sweep
