@@ -6,7 +6,7 @@
 #include "arith/soft_float.h"
 #include "arith/x87.h"
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 #include <cpuid.h>
 #endif
 
@@ -15,7 +15,7 @@ namespace {
 
 using backend_choice::thread_uses_x87;
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 #define VELQ_DISPATCH(call) (thread_uses_x87 ? x87::call : soft::call)
 #else
 #define VELQ_DISPATCH(call) (soft::call)
@@ -47,12 +47,12 @@ void raise_outcome(MathFaultKind fault, Location at) {
 // threads that compute side by side do not see each other's.
 constinit thread_local bool backend_choice::thread_uses_x87 = false;
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 Extended backend_choice::x87_load_single(Single value) { return x87::load_single(value).value; }
 #endif
 
 bool x87_available() {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
     return (edx & 1u) != 0;  // FPU present
@@ -67,7 +67,7 @@ void use_backend(Backend backend) {
 }
 
 void reset_arithmetic() {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     if (thread_uses_x87) x87::initialise();
 #endif
 }
@@ -100,7 +100,7 @@ std::uint64_t store_double(Extended value, Location at) {
 }
 
 Extended power(Extended base, Extended exponent, Location at) {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     const MathOutcome o =
         thread_uses_x87 ? power_log::power<HardOps>(base, exponent) : power_log::power<SoftOps>(base, exponent);
 #else
@@ -111,7 +111,7 @@ Extended power(Extended base, Extended exponent, Location at) {
 }
 
 Extended natural_log(Extended x, Location at) {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     const MathOutcome o = thread_uses_x87 ? power_log::natural_log<HardOps>(x) : power_log::natural_log<SoftOps>(x);
 #else
     const MathOutcome o = power_log::natural_log<SoftOps>(x);

@@ -4,7 +4,7 @@
 // masked.
 //
 // Two back ends stand behind these free functions: the hardware x87 unit
-// (x86-64 only) and an exact software equivalent.  Each thread chooses one
+// (x86, 64-bit and 32-bit) and an exact software equivalent.  Each thread chooses one
 // with use_backend(); both give bit-identical results and faults for every
 // operation but the transcendental primitives, whose last bit the hardware
 // itself does not pin down.
@@ -20,6 +20,14 @@
 #include "arith/soft_core.h"
 #include "arith/x87_facts.h"
 #include "errors/errors.h"
+
+// The targets with an x87 unit, where the hardware back end is built: 64-bit
+// and 32-bit x86.  Everywhere else only the software back end exists.
+#if defined(__x86_64__) || defined(__i386__)
+#define VELQ_HAVE_X87 1
+#else
+#define VELQ_HAVE_X87 0
+#endif
 
 namespace velq {
 
@@ -68,7 +76,7 @@ inline void check_unmasked_faults(std::uint8_t flags, Location at) {
 // program never holds; their flags are dropped like the x87 load's would be
 // under a trap handler that resumes.
 inline Extended load_single(Single value) {
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     if (backend_choice::thread_uses_x87) return backend_choice::x87_load_single(value);
 #endif
     return soft::load(value.bits, soft::kSingleLayout).value;

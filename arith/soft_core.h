@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "arith/x87_facts.h"
+#include "arith/uint128.h"
 
 namespace velq {
 
@@ -31,8 +32,6 @@ using x87_facts::kIndefinite;
 }  // namespace velq
 
 namespace velq::soft {
-
-__extension__ typedef unsigned __int128 u128;
 
 inline int leading_zeros64(std::uint64_t x) { return x == 0 ? 64 : __builtin_clzll(x); }
 

@@ -52,8 +52,6 @@ Extended ldln2() { return {0xB17217F7D1CF79ACu, 0x3FFE}; }
 
 namespace {
 
-__extension__ typedef __int128 i128;
-
 u128 word(const tables::Word128& w) { return (u128(w.hi) << 64) | w.lo; }
 
 // (a * b) >> 128, exactly.

@@ -11,11 +11,11 @@
 // back end computes.
 #pragma once
 
-#if defined(__x86_64__)
-
 #include <cstdint>
 
 #include "arith/soft_float.h"
+
+#if VELQ_HAVE_X87
 
 namespace velq::x87 {
 

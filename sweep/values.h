@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "arith/uint128.h"
 #include "sweep/core.h"
 
 namespace velq::sweep {
 
-__extension__ typedef __int128 Int128;
+using Int128 = velq::i128;
 
 // coefficient * 10^exponent, exactly.
 struct Decimal {

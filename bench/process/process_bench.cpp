@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/process/built_program.h"
+
 namespace {
 
 struct Run {
@@ -30,9 +32,12 @@ Run run_once(const char* program, int input_fd) {
         ::dup2(input_fd, 0);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        char* argv[] = {const_cast<char*>(program), nullptr};
+        std::vector<std::string> command = velq::test::program_command(program);
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
         char* env[] = {nullptr};
-        ::execve(program, argv, env);
+        ::execve(argv[0], argv.data(), env);
         ::_exit(127);
     }
     int status = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process/built_program.h"
 #include "support/terminal/pty_terminal.h"
 
 using namespace velq::terminal_test;
@@ -49,7 +50,7 @@ void pause(PtyTerminal& t, int ms) { pty_pump_until(t, [] { return false; }, ms)
 
 bool worked_example(bool key_by_key) {
     PtyTerminal t;
-    if (!pty_start(t, {VELQ_BINARY}, {"TERM=" + term, "LC_ALL=C.UTF-8"})) return false;
+    if (!pty_start(t, velq::test::program_command(VELQ_BINARY), {"TERM=" + term, "LC_ALL=C.UTF-8"})) return false;
     if (!pty_pump_until(t, [&] { return trimmed(pty_row(t, 3)) == "Frequency (Mhz):"; })) return false;
     const std::string answers = "7.15\r.064\r70\r50\r";
     if (key_by_key) {

@@ -14,13 +14,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "arith/uint128.h"
+
 namespace velq {
 
 namespace {
-
-// The 128-bit integer is a compiler extension; __extension__ keeps
-// -Wpedantic quiet about it.
-__extension__ typedef unsigned __int128 u128;
 
 constexpr std::uint32_t kSevenDigits = 10'000'000;  // 10^7, one digit too many
 

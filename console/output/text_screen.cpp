@@ -5,6 +5,7 @@
 #include "console/output/text_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "console/output/console_flags.h"
@@ -209,11 +210,14 @@ void print_text(std::string_view text, Ending ending) {
 }
 
 void print_number(Single value, Ending ending) {
+    // The text and the blank that follows it, in one item; every byte of
+    // the buffer has a value before any is read.
     const NumberText number = format_single(value);
-    std::uint8_t codes[sizeof number.chars + 1];
-    std::copy_n(number.chars, number.length, codes);
-    codes[number.length] = ' ';
-    print_item(codes, number.length + 1, ending);
+    std::array<std::uint8_t, sizeof number.chars + 1> codes{};
+    const std::size_t length = std::min(number.length, sizeof number.chars);
+    for (std::size_t i = 0; i < length; ++i) codes[i] = static_cast<std::uint8_t>(number.chars[i]);
+    codes[length] = ' ';
+    print_item(codes.data(), length + 1, ending);
 }
 
 void write_text(std::string_view text) { write_any(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }

@@ -1,5 +1,10 @@
 // Operand generators for comparing the two back ends: random encodings with
 // a heavy share of the values where rounding and range handling go wrong.
+//
+// Every statement draws at most once: the order in which the operands of one
+// expression (or the arguments of one call) are evaluated is unspecified, and
+// a seed must give the same operands with every compiler and on every
+// machine (the arithmetic digest compares them across architectures).
 #pragma once
 
 #include <cstdint>
@@ -73,8 +78,10 @@ inline std::uint64_t tricky_significand(Random& r) {
             return top;
         case 5:
             return ~std::uint64_t{0};
-        default:
-            return top | (r.next() >> r.below(64));
+        default: {
+            const std::uint64_t bits = r.next();
+            return top | (bits >> r.below(64));
+        }
     }
 }
 
@@ -108,13 +115,21 @@ inline Extended random_operand(Random& r) {
             return make(sign, 0, 0);
         case 1:
             return make(sign, 0x7FFF, std::uint64_t{1} << 63);
-        case 2:  // quiet or signaling NaN
-            return make(sign, 0x7FFF, (std::uint64_t{1} << 63) | (r.next() >> 1) | (r.chance(50) ? 1 : 0));
-        case 3:  // anything at all, unsupported encodings included
-            return make(sign, static_cast<int>(r.next()), r.next());
+        case 2: {  // quiet or signaling NaN
+            const std::uint64_t payload = r.next() >> 1;
+            const std::uint64_t low = r.chance(50) ? 1 : 0;
+            return make(sign, 0x7FFF, (std::uint64_t{1} << 63) | payload | low);
+        }
+        case 3: {  // anything at all, unsupported encodings included
+            const auto field = static_cast<int>(r.next());
+            const std::uint64_t sig = r.next();
+            return make(sign, field, sig);
+        }
         case 4:
-        case 5:  // extended denormal
-            return make(sign, 0, r.next() >> r.below(64));
+        case 5: {  // extended denormal
+            const std::uint64_t bits = r.next();
+            return make(sign, 0, bits >> r.below(64));
+        }
         case 6: {  // exact Single, subnormals and extremes included
             std::uint32_t bits = static_cast<std::uint32_t>(r.next());
             if (r.chance(30)) bits &= 0x807FFFFF;  // subnormal
@@ -122,8 +137,10 @@ inline Extended random_operand(Random& r) {
             if (r.chance(10)) bits = (bits & 0x80000000u) | 1u;  // smallest
             return soft::load_single(Single{bits}).value;
         }
-        default:
-            return make(sign, tricky_field(r), tricky_significand(r));
+        default: {
+            const int field = tricky_field(r);
+            return make(sign, field, tricky_significand(r));
+        }
     }
 }
 
@@ -133,7 +150,8 @@ inline Extended partner(Random& r, Extended a) {
     switch (r.below(6)) {
         case 0: {  // close exponent
             const int field = (a.sign_exponent & 0x7FFF) + static_cast<int>(r.below(5)) - 2;
-            return make(r.chance(50), field, tricky_significand(r));
+            const bool sign = r.chance(50);
+            return make(sign, field, tricky_significand(r));
         }
         case 1: {  // nearly equal
             Extended b = a;
@@ -143,7 +161,8 @@ inline Extended partner(Random& r, Extended a) {
         }
         case 2: {  // exponent far away, within the 64-bit window or just past it
             const int field = (a.sign_exponent & 0x7FFF) - static_cast<int>(r.below(140));
-            return make(r.chance(50), field > 0 ? field : 1, tricky_significand(r));
+            const bool sign = r.chance(50);
+            return make(sign, field > 0 ? field : 1, tricky_significand(r));
         }
         default:
             return random_operand(r);

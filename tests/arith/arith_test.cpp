@@ -43,7 +43,9 @@ std::string hex(Extended x) {
 class Arith : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {
-        if (GetParam() == Backend::X87 && !x87_available()) GTEST_SKIP() << "no x87 unit";
+        if (GetParam() == Backend::X87) {
+            ASSERT_TRUE(x87_available()) << "no x87 unit on an x86 machine";
+        }
         use_backend(GetParam());
     }
     void TearDown() override { use_backend(Backend::Software); }
@@ -60,7 +62,13 @@ class Arith : public ::testing::TestWithParam<Backend> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, Arith, ::testing::Values(Backend::Software, Backend::X87),
+// The x87 back end exists only where the target has an x87 unit.
+#if VELQ_HAVE_X87
+#define VELQ_BACKENDS Backend::Software, Backend::X87
+#else
+#define VELQ_BACKENDS Backend::Software
+#endif
+INSTANTIATE_TEST_SUITE_P(Backends, Arith, ::testing::Values(VELQ_BACKENDS),
                          [](const auto& param_info) { return param_info.param == Backend::Software ? "Software" : "Hardware"; });
 
 TEST_P(Arith, FaultsOfTheBasicOperations) {

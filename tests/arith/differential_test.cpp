@@ -12,7 +12,7 @@
 #include "arith/x87.h"
 #include "support/arith/operands.h"
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 
 namespace velq {
 namespace {
@@ -21,6 +21,20 @@ using arith_test::Random;
 
 
 constexpr int kCases = 200000;
+
+// The x87 unit qemu-user emulates for a 32-bit x86 cross build never raises
+// the denormal-operand exception.  Control word 1332h masks it, so nothing
+// the program does depends on it; under an emulator that flag is left out
+// of the comparison, and every other flag and every result must agree.
+#ifdef VELQ_EMULATOR
+constexpr std::uint8_t kComparedFlags = static_cast<std::uint8_t>(~FaultDenormal);
+#else
+constexpr std::uint8_t kComparedFlags = 0xFF;
+#endif
+
+bool flags_differ(std::uint8_t soft_flags, std::uint8_t hard_flags) {
+    return ((soft_flags ^ hard_flags) & kComparedFlags) != 0;
+}
 
 std::string hex(Extended x) {
     char buf[40];
@@ -39,7 +53,6 @@ std::int64_t units_apart(Extended a, Extended b) {
         std::swap(ea, eb);
     }
     if (ea - eb > 1) return -1;
-    __extension__ typedef unsigned __int128 u128;
     const u128 big = u128(a.significand) << (ea - eb);
     const u128 d = big > b.significand ? big - b.significand : b.significand - big;
     return d > (u128(1) << 62) ? -1 : static_cast<std::int64_t>(d);
@@ -59,7 +72,7 @@ void compare_binary(const char* name, Soft soft_op, Hard hard_op, std::uint64_t 
         const Extended b = r.chance(50) ? arith_test::partner(r, a) : arith_test::random_operand(r);
         const ExtendedResult s = soft_op(a, b);
         const ExtendedResult h = hard_op(a, b);
-        if (!(s.value == h.value) || s.flags != h.flags) {
+        if (!(s.value == h.value) || flags_differ(s.flags, h.flags)) {
             ++failures;
             ADD_FAILURE() << name << "(" << hex(a) << ", " << hex(b) << "): software " << hex(s.value) << " flags "
                           << int(s.flags) << ", x87 " << hex(h.value) << " flags " << int(h.flags);
@@ -79,14 +92,14 @@ TEST_F(Differential, StoreSingleAndDouble) {
         const Extended x = arith_test::random_operand(r);
         const SingleResult s = soft::store_single(x);
         const SingleResult h = x87::store_single(x);
-        if (s.value.bits != h.value.bits || s.flags != h.flags) {
+        if (s.value.bits != h.value.bits || flags_differ(s.flags, h.flags)) {
             ++failures;
             ADD_FAILURE() << "store_single(" << hex(x) << "): software " << std::hex << s.value.bits << " flags "
                           << int(s.flags) << ", x87 " << h.value.bits << " flags " << int(h.flags);
         }
         const DoubleResult sd = soft::store_double(x);
         const DoubleResult hd = x87::store_double(x);
-        if (sd.bits != hd.bits || sd.flags != hd.flags) {
+        if (sd.bits != hd.bits || flags_differ(sd.flags, hd.flags)) {
             ++failures;
             ADD_FAILURE() << "store_double(" << hex(x) << "): software " << std::hex << sd.bits << " flags "
                           << int(sd.flags) << ", x87 " << hd.bits << " flags " << int(hd.flags);
@@ -106,14 +119,14 @@ TEST_F(Differential, LoadSingleAndDouble) {
         if (r.chance(10)) single |= 0x7F800000u;
         const ExtendedResult s = soft::load_single(Single{single});
         const ExtendedResult h = x87::load_single(Single{single});
-        if (!(s.value == h.value) || s.flags != h.flags) {
+        if (!(s.value == h.value) || flags_differ(s.flags, h.flags)) {
             ++failures;
             ADD_FAILURE() << "load_single(" << std::hex << single << "): software " << hex(s.value) << " flags "
                           << int(s.flags) << ", x87 " << hex(h.value) << " flags " << int(h.flags);
         }
         const ExtendedResult sd = soft::load_double(bits);
         const ExtendedResult hd = x87::load_double(bits);
-        if (!(sd.value == hd.value) || sd.flags != hd.flags) {
+        if (!(sd.value == hd.value) || flags_differ(sd.flags, hd.flags)) {
             ++failures;
             ADD_FAILURE() << "load_double(" << std::hex << bits << "): software " << hex(sd.value) << " flags "
                           << int(sd.flags) << ", x87 " << hex(hd.value) << " flags " << int(hd.flags);
@@ -130,13 +143,14 @@ TEST_F(Differential, RoundToIntegerAndScale) {
         const Extended x = arith_test::random_operand(r);
         const ExtendedResult s = soft::frndint(x);
         const ExtendedResult h = x87::frndint(x);
-        if (!(s.value == h.value) || s.flags != h.flags) {
+        if (!(s.value == h.value) || flags_differ(s.flags, h.flags)) {
             ++failures;
             ADD_FAILURE() << "frndint(" << hex(x) << "): software " << hex(s.value) << " flags " << int(s.flags)
                           << ", x87 " << hex(h.value) << " flags " << int(h.flags);
         }
         // What the power operation scales: r in [1/2, 2), n integral.
-        const Extended m = arith_test::make(false, 0x3FFE + static_cast<int>(r.below(2)), arith_test::tricky_significand(r));
+        const int field = 0x3FFE + static_cast<int>(r.below(2));
+        const Extended m = arith_test::make(false, field, arith_test::tricky_significand(r));
         const auto k = static_cast<std::int64_t>(r.below(2 * 16500)) - 16500;
         const std::uint64_t mag = static_cast<std::uint64_t>(k < 0 ? -k : k);
         Extended n{0, 0};
@@ -146,7 +160,7 @@ TEST_F(Differential, RoundToIntegerAndScale) {
         }
         const ExtendedResult ss = soft::fscale(m, n);
         const ExtendedResult hs = x87::fscale(m, n);
-        if (!(ss.value == hs.value) || ss.flags != hs.flags) {
+        if (!(ss.value == hs.value) || flags_differ(ss.flags, hs.flags)) {
             ++failures;
             ADD_FAILURE() << "fscale(" << hex(m) << ", " << k << "): software " << hex(ss.value) << " flags "
                           << int(ss.flags) << ", x87 " << hex(hs.value) << " flags " << int(hs.flags);
@@ -165,8 +179,9 @@ TEST_F(Differential, PowerAndLogarithmAgreeClosely) {
     int failures = 0;
     int differing = 0;
     for (int i = 0; i < kCases / 4 && failures < 10; ++i) {
-        const Extended x = arith_test::make(r.chance(30), 16383 + static_cast<int>(r.below(600)) - 300,
-                                            arith_test::tricky_significand(r));
+        const bool sign = r.chance(30);
+        const int field = 16383 + static_cast<int>(r.below(600)) - 300;
+        const Extended x = arith_test::make(sign, field, arith_test::tricky_significand(r));
         struct Pair {
             const char* what;
             MathOutcome s, h;

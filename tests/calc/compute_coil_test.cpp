@@ -17,7 +17,7 @@
 #include "support/calc/coil_answers.h"
 #include "tests/console/console_fixture.h"
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 #include "arith/x87.h"
 #endif
 
@@ -34,13 +34,6 @@ CoilAnswers parsed(const calc_test::AnswerTexts& texts) {
         return parse.value.value_or(Single{});
     };
     return {value(texts.frequency), value(texts.diameter), value(texts.length), value(texts.placement)};
-}
-
-std::vector<CoilAnswers> random_designs(std::uint64_t seed, int count) {
-    arith_test::Random r(seed);
-    std::vector<CoilAnswers> designs;
-    for (int i = 0; i < count; ++i) designs.push_back(parsed(calc_test::random_answers(r)));
-    return designs;
 }
 
 bool same(const CoilOutcome& a, const CoilOutcome& b) {
@@ -213,7 +206,14 @@ TEST(ComputeCoil, CacheGivesTheOutcomeOfComputingAfresh) {
     }
 }
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
+std::vector<CoilAnswers> random_designs(std::uint64_t seed, int count) {
+    arith_test::Random r(seed);
+    std::vector<CoilAnswers> designs;
+    for (int i = 0; i < count; ++i) designs.push_back(parsed(calc_test::random_answers(r)));
+    return designs;
+}
+
 std::uint16_t control_word() {
     std::uint16_t cw = 0;
     __asm__ volatile("fnstcw %0" : "=m"(cw));
@@ -221,7 +221,7 @@ std::uint16_t control_word() {
 }
 
 TEST(ComputeCoil, EachThreadSetsItsOwnControlWord) {
-    if (!x87_available()) FAIL() << "this x86-64 machine reports no x87 unit";
+    if (!x87_available()) FAIL() << "this x86 machine reports no x87 unit";
     const std::vector<CoilAnswers> designs = random_designs(0xC0DE, 500);
     use_backend(Backend::Software);
     std::vector<CoilOutcome> expected;

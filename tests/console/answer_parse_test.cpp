@@ -125,7 +125,10 @@ TEST(AnswerParse, LinesOfSeveralItems) {
     for (int i = 0; i < 5000; ++i) {
         const std::size_t targets = 2 + r.below(2);
         std::string line = random_line(r);
-        for (std::size_t t = 1; t < targets; ++t) line += (r.chance(80) ? "," : "") + random_line(r);
+        for (std::size_t t = 1; t < targets; ++t) {
+            if (r.chance(80)) line += ",";
+            line += random_line(r);
+        }
         SCOPED_TRACE("\"" + line + "\"");
         std::vector<Single> values(targets);
         const ErrorNumber refused = parse_answer_line(line, values);

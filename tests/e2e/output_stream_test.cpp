@@ -13,8 +13,10 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "run_program.h"
+#include "support/process/built_program.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ struct Piped {
         int out_pipe[2];
         if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0) return;
         if (nonblocking_output) ::fcntl(out_pipe[1], F_SETFL, ::fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
+        std::vector<std::string> command = velq::test::program_command(VELQ_BINARY);
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
         pid = ::fork();
         if (pid == 0) {
             ::setsid();
@@ -41,8 +47,7 @@ struct Piped {
             ::dup2(in_pipe[0], 0);
             ::dup2(out_pipe[1], 1);
             for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) ::close(fd);
-            char* argv[] = {const_cast<char*>(VELQ_BINARY), nullptr};
-            ::execv(VELQ_BINARY, argv);
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(in_pipe[0]);

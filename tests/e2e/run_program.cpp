@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "support/process/built_program.h"
+
 extern char** environ;
 
 namespace velq::test {
@@ -40,6 +42,10 @@ RunResult run_velq(const std::string& input, const std::vector<std::string>& env
     std::vector<char*> env;
     for (std::string& e : env_strings) env.push_back(e.data());
     env.push_back(nullptr);
+    std::vector<std::string> command = program_command(VELQ_BINARY);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -56,8 +62,7 @@ RunResult run_velq(const std::string& input, const std::vector<std::string>& env
         ::close(in_pipe[1]);
         ::close(out_pipe[0]);
         ::close(out_pipe[1]);
-        char* argv[] = {const_cast<char*>(VELQ_BINARY), nullptr};
-        ::execve(VELQ_BINARY, argv, env.data());
+        ::execve(argv[0], argv.data(), env.data());
         ::_exit(127);
     }
     ::close(in_pipe[0]);

@@ -17,20 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/process/built_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
+using velq::test::shell_quote;
 
 std::string run(const std::string& command) {
     std::string output;
@@ -79,7 +71,7 @@ protected:
     // settings; the pane then stays as the program left it.
     void start(const std::string& environment = "", const std::string& input_from = "") {
         const std::string script = "cd " + shell_quote(dir_.string()) + "; stty -g > before; " + input_from + " " +
-                                   environment + " " + shell_quote(VELQ_BINARY) +
+                                   environment + " " + velq::test::program_shell_command(VELQ_BINARY) +
                                    "; echo $? > status; stty -g > after; exec sleep 600";
         run(tmux_ + " new-session -d -s t -x 80 -y 25 " + shell_quote("sh -c " + shell_quote(script)));
         ASSERT_TRUE(wait_for([&] { return screen().find("Frequency (Mhz):") != std::string::npos; }));
@@ -291,7 +283,7 @@ const char* const kQuestions[] = {"Frequency (Mhz):", "Element diameter (decimal
 // the background velq takes no modes and draws nothing; in the foreground
 // it redraws its screen and reads keys in raw mode.
 TEST_F(Terminal, JobControlFromAnInteractiveShell) {
-    const std::string velq = shell_quote(VELQ_BINARY);
+    const std::string velq = velq::test::program_shell_command(VELQ_BINARY);
     for (const char* way : {"started in the background", "stopped and continued from outside"}) {
         SCOPED_TRACE(way);
         TearDown();
@@ -365,7 +357,7 @@ std::string cut(const std::string& text, int cols) {
 TEST_P(Resize, TheWindowShowsTheResultsAndTheShellStartsBelowThem) {
     const ResizeCase& c = GetParam();
     const std::string script = "cd " + shell_quote(dir_.string()) + "; stty -g > before; " +
-                               shell_quote(VELQ_BINARY) + "; stty -g > after; echo SHELL-WRITES-HERE; exec sleep 600";
+                               velq::test::program_shell_command(VELQ_BINARY) + "; stty -g > after; echo SHELL-WRITES-HERE; exec sleep 600";
     run(tmux_ + " new-session -d -s t -x 80 -y 25 " + shell_quote("sh -c " + shell_quote(script)));
     int width = 80;
     for (int q = 0; q < 4; ++q) {

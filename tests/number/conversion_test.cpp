@@ -93,7 +93,7 @@ TEST(Conversion, DoubleRoundingIsKept) {
     }
 }
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 
 long double as_long_double(const Extended& e) {
     long double x = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process/built_program.h"
 #include "support/terminal/pty_terminal.h"
 
 namespace velq::terminal_test {
@@ -118,7 +119,7 @@ TEST(TerminalKeys, EditingKeysOfRealTerminals) {
             if (!uses(c.keys, term.keys)) continue;
             SCOPED_TRACE(std::string(term.name) + ": " + c.keys);
             PtyTerminal t;
-            ASSERT_TRUE(pty_start(t, {kEditor}, {std::string("TERM=") + term.term, "LC_ALL=C.UTF-8", "ESCDELAY=40"}));
+            ASSERT_TRUE(pty_start(t, test::program_command(kEditor), {std::string("TERM=") + term.term, "LC_ALL=C.UTF-8", "ESCDELAY=40"}));
             ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("? ", 0) == 0 && t.cursor_visible; }));
             type(t, c.keys, term.keys);
             ASSERT_TRUE(pty_wait_exit(t));
@@ -135,7 +136,7 @@ TEST(TerminalKeys, InsertShowsTheHalfBlockUntilAnOvertypeKey) {
     for (const Terminal& term : kTerminals) {
         SCOPED_TRACE(term.name);
         PtyTerminal t;
-        ASSERT_TRUE(pty_start(t, {kEditor}, {std::string("TERM=") + term.term, "LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kEditor), {std::string("TERM=") + term.term, "LC_ALL=C.UTF-8"}));
         ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("? ", 0) == 0 && t.cursor_visible; }));
         // libvterm knows DECSCUSR, not the Linux console's own shapes.
         const auto expect_shape = [&](int shape) {
@@ -165,7 +166,7 @@ TEST(TerminalKeys, InsertShowsTheHalfBlockUntilAnOvertypeKey) {
 
 TEST(TerminalKeys, CtrlCBreaksAfterTheTypedText) {
     PtyTerminal t;
-    ASSERT_TRUE(pty_start(t, {kEditor}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(t, test::program_command(kEditor), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("? ", 0) == 0 && t.cursor_visible; }));
     type(t, "abc\x03", kCommon);
     ASSERT_TRUE(pty_pump_until(t, [&] { return trimmed(pty_row(t, 2)) == "Hit any key to return to system"; }));
@@ -198,7 +199,7 @@ TEST(TerminalKeys, EditingShowsOnTheTerminalWhenOutputIsRedirected) {
     ASSERT_GE(fd, 0);
     close(fd);
     PtyTerminal t;
-    const std::string command = std::string("exec '") + kEditor + "' > " + path;
+    const std::string command = "exec " + test::program_shell_command(kEditor) + " > " + path;
     ASSERT_TRUE(pty_start(t, {"/bin/sh", "-c", command}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     ASSERT_TRUE(pty_pump_until(t, [&] { return t.cursor_visible && t.bytes_written > 0; }));
     pause_for(t, 100);
@@ -241,7 +242,7 @@ TEST(TerminalKeys, TypedCharactersAndGlyphsFollowTheLocale) {
     for (const Locale& l : locales) {
         SCOPED_TRACE(l.name);
         PtyTerminal t;
-        ASSERT_TRUE(pty_start(t, {kEditor}, {"TERM=xterm-256color", std::string("LC_ALL=") + l.name}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kEditor), {"TERM=xterm-256color", std::string("LC_ALL=") + l.name}));
         ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("? ", 0) == 0 && t.cursor_visible; }));
         for (const char* key : {"\xc3\xa9", "\x01", "\xc2\xbd", "x", "\r"}) {
             pty_send(t, key);
@@ -293,7 +294,7 @@ TEST(TerminalKeys, BackspaceFromTheEraseCharacterAndRepliesThatAreNotTyped) {
         SCOPED_TRACE(in.what);
         PtyTerminal t;
         t.erase_char = in.erase;
-        ASSERT_TRUE(pty_start(t, {kEditor}, {std::string("TERM=") + in.term, "LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kEditor), {std::string("TERM=") + in.term, "LC_ALL=C.UTF-8"}));
         ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("? ", 0) == 0 && t.cursor_visible; }));
         pty_send(t, in.bytes);
         ASSERT_TRUE(pty_wait_exit(t)) << pty_row(t, 1);

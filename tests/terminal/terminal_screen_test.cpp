@@ -12,6 +12,7 @@
 
 #include "platform/memory/memory_platform.h"
 #include "platform/posix/cp437.h"
+#include "support/process/built_program.h"
 #include "support/terminal/pty_terminal.h"
 #include "tests/terminal/screen_script.h"
 
@@ -65,7 +66,7 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
     for (const Variant& v : variants) {
         SCOPED_TRACE(std::string("TERM=") + v.term + " LC_ALL=" + v.locale);
         PtyTerminal t;
-        ASSERT_TRUE(pty_start(t, {kProbe, "screen"}, {std::string("TERM=") + v.term, std::string("LC_ALL=") + v.locale}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"screen"}), {std::string("TERM=") + v.term, std::string("LC_ALL=") + v.locale}));
         ASSERT_TRUE(pty_wait_exit(t));
         ASSERT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << t.status;
         for (int row = 1; row <= kHeight; ++row) {
@@ -90,7 +91,7 @@ TEST(TerminalScreen, ShowsWhatTheInMemoryDisplayHolds) {
 // terminal is asked, and keys typed before the answer stay typed.
 TEST(TerminalScreen, StartsWhereTheCursorStood) {
     PtyTerminal t;
-    ASSERT_TRUE(pty_start(t, {kProbe, "start"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"start"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     pty_scribble(t, "\x1b[12;7H");  // before the program's question is read
     ASSERT_TRUE(pty_wait_exit(t));
     EXPECT_EQ(pty_row(t, 1).substr(0, 24), "start 12 7 size 80 25   ");
@@ -102,21 +103,21 @@ TEST(TerminalScreen, StartsWhereTheCursorStood) {
 
     // The size is the terminal's.
     PtyTerminal wide;
-    ASSERT_TRUE(pty_start(wide, {kProbe, "start"}, {"TERM=xterm-256color"}, 30, 100));
+    ASSERT_TRUE(pty_start(wide, test::program_command(kProbe, {"start"}), {"TERM=xterm-256color"}, 30, 100));
     ASSERT_TRUE(pty_wait_exit(wide));
     EXPECT_EQ(pty_row(wide, 1).substr(0, 22), "start 1 1 size 100 30 ");
 
     // A position answer with a digit run no number can hold: the program
     // neither overflows nor fails, and takes the largest row it can.
     PtyTerminal long_answer;
-    ASSERT_TRUE(pty_start(long_answer, {kProbe, "start"}, {"TERM=xterm-256color"}));
+    ASSERT_TRUE(pty_start(long_answer, test::program_command(kProbe, {"start"}), {"TERM=xterm-256color"}));
     pty_send(long_answer, "\x1b[" + std::string(40, '9') + ";7R");  // ahead of the terminal's own
     ASSERT_TRUE(pty_wait_exit(long_answer));
     EXPECT_TRUE(WIFEXITED(long_answer.status) && WEXITSTATUS(long_answer.status) == 0) << long_answer.status;
     EXPECT_EQ(pty_row(long_answer, 1).substr(0, 22), "start 25 7 size 80 25 ");
 
     PtyTerminal typed_ahead;
-    ASSERT_TRUE(pty_start(typed_ahead, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(typed_ahead, test::program_command(kProbe, {"wait"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     pty_send(typed_ahead, "x");
     ASSERT_TRUE(pty_wait_exit(typed_ahead));
     EXPECT_EQ(pty_row(typed_ahead, 3).substr(0, 13), "Character 120");
@@ -138,7 +139,7 @@ TEST(TerminalModes, AreGivenBackHoweverTheProgramEnds) {
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
         PtyTerminal t;
-        ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"wait"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
         const std::string before = t.stty_at_start;
         ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
         // Raw while it runs; the cursor an underline where it was put.
@@ -170,7 +171,7 @@ TEST(TerminalModes, AreGivenBackHoweverTheProgramEnds) {
 
 TEST(TerminalModes, StopAndContinueGiveBackAndTakeAgain) {
     PtyTerminal t;
-    ASSERT_TRUE(pty_start(t, {kProbe, "wait", "insert"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"wait", "insert"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     const std::string before = t.stty_at_start;
     ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
     EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -209,7 +210,7 @@ namespace {
 // the program ends instead of waiting for ever.
 TEST(TerminalModes, HangUpEndsTheProgram) {
     PtyTerminal t;
-    ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+    ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"wait"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
     ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
     close(t.slave);
     t.slave = -1;
@@ -239,7 +240,7 @@ TEST(TerminalModes, TheCursorStyleAtStartIsGivenBack) {
     for (int signal_number : {0, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         PtyTerminal t;
-        ASSERT_TRUE(pty_start(t, {kProbe, "wait"}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(pty_start(t, test::program_command(kProbe, {"wait"}), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));
         pty_scribble(t, "\x1b[6 q");  // before the program's question is read
         ASSERT_TRUE(pty_pump_until(t, [&] { return pty_row(t, 1).rfind("READY", 0) == 0 && t.cursor_visible; }));
         EXPECT_EQ(t.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
@@ -294,7 +295,7 @@ TEST(TerminalHandles, ClosedAndRedirectedStandardHandles) {
         SCOPED_TRACE(r.what);
         std::remove(out.c_str());
         std::string command = r.command;
-        for (std::size_t at; (at = command.find("%V")) != std::string::npos;) command.replace(at, 2, VELQ_BINARY);
+        for (std::size_t at; (at = command.find("%V")) != std::string::npos;) command.replace(at, 2, test::program_shell_command(VELQ_BINARY));
         for (std::size_t at; (at = command.find("%O")) != std::string::npos;) command.replace(at, 2, out);
         PtyTerminal t;
         ASSERT_TRUE(pty_start(t, {"/bin/sh", "-c", command}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}));

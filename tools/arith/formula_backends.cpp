@@ -15,7 +15,7 @@
 #include "arith/x87.h"
 #include "support/arith/operands.h"
 
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
 
 using namespace velq;
 

@@ -44,7 +44,7 @@ void run_yl2x(long n, std::uint64_t seed, Stats& s) {
     arith_test::Random r(seed);
     mpfr_t x, y, exact;
     mpfr_inits2(400, x, y, exact, static_cast<mpfr_ptr>(nullptr));
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     x87::initialise();
 #endif
     for (long i = 0; i < n; ++i) {
@@ -58,7 +58,7 @@ void run_yl2x(long n, std::uint64_t seed, Stats& s) {
             s.soft_worst_x = a.x;
             s.soft_worst_y = a.y;
         }
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
         const Extended hard_result = x87::yl2x(a.y, a.x).value;
         s.hard_max = std::max(s.hard_max, arith_test::ulp_error(hard_result, exact));
         s.diff[std::lround(2 * arith_test::ulp_difference(soft_result, hard_result, exact))]++;
@@ -72,7 +72,7 @@ void run_f2xm1(long n, std::uint64_t seed, Stats& s) {
     arith_test::Random r(seed);
     mpfr_t x, exact;
     mpfr_inits2(400, x, exact, static_cast<mpfr_ptr>(nullptr));
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     x87::initialise();
 #endif
     for (long i = 0; i < n; ++i) {
@@ -85,7 +85,7 @@ void run_f2xm1(long n, std::uint64_t seed, Stats& s) {
             s.soft_max = e;
             s.soft_worst_x = f;
         }
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
         const Extended hard_result = x87::f2xm1(f).value;
         s.hard_max = std::max(s.hard_max, arith_test::ulp_error(hard_result, exact));
         s.diff[std::lround(2 * arith_test::ulp_difference(soft_result, hard_result, exact))]++;
@@ -123,7 +123,7 @@ void report(const char* name, const Stats& s, bool two) {
         std::printf(" (x %04X:%016llX)\n", s.soft_worst_x.sign_exponent,
                     static_cast<unsigned long long>(s.soft_worst_x.significand));
     }
-#if defined(__x86_64__)
+#if VELQ_HAVE_X87
     std::printf("  x87 max error      %.6f ulp\n", s.hard_max);
     std::printf("  software - x87, in ulp:");
     for (auto [k, v] : s.diff) std::printf("  %+.1f: %ld (%.4f%%)", k / 2.0, v, 100.0 * v / s.count);

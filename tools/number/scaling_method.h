@@ -10,6 +10,7 @@
 
 #include "arith/arith.h"
 #include "arith/powers_of_ten.h"
+#include "arith/uint128.h"
 #include "support/number/format_reference.h"
 
 namespace velq::tools {
@@ -38,7 +39,6 @@ inline std::string scaling_method_text(std::uint32_t bits) {
     s = add(s, kBias, at);
 
     // s in [0.1, 1) as an exact 72-bit binary fraction.
-    __extension__ typedef unsigned __int128 u128;
     const int shift = (s.sign_exponent & 0x7FFF) - 16383 + 9;  // 5 to 8
     u128 fraction = static_cast<u128>(s.significand) << shift;
     const u128 mask = (static_cast<u128>(1) << 72) - 1;
