@@ -159,7 +159,7 @@ void expect_same_as_hardware(const Generated& g, int& overflows) {
 class HardwareDifferential : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        if (!x87_available()) GTEST_SKIP() << "no x87 unit";
+        ASSERT_TRUE(x87_available()) << "this x86 machine reports no x87 unit";
         use_backend(GetParam());
     }
     void TearDown() override { use_backend(Backend::Software); }

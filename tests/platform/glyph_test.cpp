@@ -47,11 +47,12 @@ TEST(Glyphs, NoCodeEverBecomesAControlCharacter) {
     }
 }
 
+#if VELQ_CHECK_SYSTEM_CONVERTER
 // The C library's own code page 437 converter is an independent reference
 // for the upper half.
 TEST(Glyphs, UpperHalfMatchesTheSystemConverter) {
     iconv_t cd = iconv_open("UTF-8", "CP437");
-    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP437 converter";
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "the C library has no CP437 converter (iconv_open UTF-8 from CP437)";
     for (int code = 128; code < 255; ++code) {
         char in[1] = {static_cast<char>(code)};
         char out[8] = {};
@@ -66,6 +67,7 @@ TEST(Glyphs, UpperHalfMatchesTheSystemConverter) {
     }
     iconv_close(cd);
 }
+#endif
 
 TEST(Glyphs, ControlCodePicturesAndTheReverseLookup) {
     struct Case {
