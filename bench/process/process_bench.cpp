@@ -2,54 +2,18 @@
 // both handles redirected, against a minimal static C program started the
 // same way.  Prints the median wall time of each over repeated runs, their
 // ratio, and velq's peak resident memory.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/process/built_program.h"
+#include "support/process/timed_run.h"
 
 namespace {
-
-struct Run {
-    double seconds;
-    long peak_rss_kb;
-};
-
-Run run_once(const char* program, int input_fd) {
-    ::lseek(input_fd, 0, SEEK_SET);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        ::dup2(input_fd, 0);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<std::string> command = velq::test::program_command(program);
-        std::vector<char*> argv;
-        for (std::string& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        char* env[] = {nullptr};
-        ::execve(argv[0], argv.data(), env);
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s did not end normally\n", program);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -70,10 +34,10 @@ int main(int argc, char** argv) {
     long peak = 0;
     for (int i = 0; i < rounds; ++i) {
         // Interleaved, so that both see the same machine load.
-        const Run velq = run_once(VELQ_BINARY, input);
+        const velq::test::TimedRun velq = velq::test::timed_run(velq::test::program_command(VELQ_BINARY), input);
         velq_times.push_back(velq.seconds);
         peak = std::max(peak, velq.peak_rss_kb);
-        minimal_times.push_back(run_once(MINIMAL_BINARY, input).seconds);
+        minimal_times.push_back(velq::test::timed_run(velq::test::program_command(MINIMAL_BINARY), input).seconds);
     }
     const double v = median(velq_times), m = median(minimal_times);
     std::printf("whole run, %d rounds: velq %.1f us, minimal static C program %.1f us, ratio %.2f (target <= 1.5)\n",

@@ -6,15 +6,16 @@
 // /dev/null; the figure is the input's size over the wall time, the best of
 // a few runs.
 //   bench_throughput [megabytes] [runs]     (defaults: 100, 3)
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "support/process/built_program.h"
+#include "support/process/timed_run.h"
 
 namespace {
 
@@ -30,33 +31,9 @@ bool fill_file(int fd, const std::string& unit, std::size_t bytes) {
     return true;
 }
 
-// The wall time of one run of program with the file as its input.
-double run_once(const char* program, int input_fd) {
-    ::lseek(input_fd, 0, SEEK_SET);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        ::dup2(input_fd, 0);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        char* argv[] = {const_cast<char*>(program), nullptr};
-        ::execvp(program, argv);
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s did not end normally\n", program);
-        std::exit(1);
-    }
-    return seconds;
-}
-
-double best_of(const char* program, int fd, int runs) {
+double best_of(const std::vector<std::string>& command, int fd, int runs) {
     double best = 1e300;
-    for (int i = 0; i < runs; ++i) best = std::min(best, run_once(program, fd));
+    for (int i = 0; i < runs; ++i) best = std::min(best, velq::test::timed_run(command, fd).seconds);
     return best;
 }
 
@@ -80,8 +57,8 @@ int main(int argc, char** argv) {
         const int fd = ::mkstemp(path);
         if (fd < 0 || !fill_file(fd, in.unit, bytes)) return 1;
         ::unlink(path);
-        const double velq = best_of(VELQ_BINARY, fd, runs);
-        const double cat = best_of("cat", fd, runs);
+        const double velq = best_of(velq::test::program_command(VELQ_BINARY), fd, runs);
+        const double cat = best_of({"cat"}, fd, runs);
         std::printf("%-30s velq %8.1f MB/s   cat %8.1f MB/s", in.name, megabytes / velq, megabytes / cat);
         if (in.target > 0) std::printf("   (target >= %.0f MB/s)", in.target);
         std::printf("\n");
